@@ -1,0 +1,65 @@
+# Third-party libraries: Debian's packages on Linux, the cross-built static ones
+# (scripts/setup-deps, under QH_DEPS_CACHE) for mingw.
+set(QH_DEPS_CACHE "/opt/installer-deps" CACHE PATH "folder of the cross-built mingw libraries")
+
+find_package(Threads REQUIRED)
+
+if(WIN32)
+  # Newest cached version of a cross-built package.
+  function(qh_cross_prefix out pkg)
+    file(GLOB found LIST_DIRECTORIES true "${QH_DEPS_CACHE}/${QH_MINGW_TRIPLET}/${pkg}-*")
+    list(SORT found COMPARE NATURAL)
+    list(POP_BACK found last)
+    if(NOT last OR NOT EXISTS "${last}/.done")
+      message(FATAL_ERROR "${pkg} for ${QH_MINGW_TRIPLET} is missing: run scripts/setup-deps")
+    endif()
+    set(${out} "${last}" PARENT_SCOPE)
+  endfunction()
+
+  qh_cross_prefix(curl_prefix curl)
+  qh_cross_prefix(minizip_prefix minizip)
+  qh_cross_prefix(tinyxml2_prefix tinyxml2)
+
+  add_library(qh_zlib INTERFACE)
+  target_link_libraries(qh_zlib INTERFACE /usr/${QH_MINGW_TRIPLET}/lib/libz.a)
+
+  add_library(qh_curl INTERFACE)
+  target_include_directories(qh_curl SYSTEM INTERFACE ${curl_prefix}/include)
+  target_compile_definitions(qh_curl INTERFACE CURL_STATICLIB)
+  target_link_libraries(qh_curl INTERFACE ${curl_prefix}/lib/libcurl.a qh_zlib
+                        bcrypt advapi32 crypt32 ws2_32)
+
+  add_library(qh_minizip INTERFACE)
+  target_include_directories(qh_minizip SYSTEM INTERFACE ${minizip_prefix}/include)
+  target_link_libraries(qh_minizip INTERFACE ${minizip_prefix}/lib/libminizip.a qh_zlib)
+
+  add_library(qh_tinyxml2 INTERFACE)
+  target_include_directories(qh_tinyxml2 SYSTEM INTERFACE ${tinyxml2_prefix}/include)
+  target_link_libraries(qh_tinyxml2 INTERFACE ${tinyxml2_prefix}/lib/libtinyxml2.a)
+
+  # GoogleTest from Debian's sources, compiled with the cross compiler.
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  add_library(qh_gtest INTERFACE)
+  target_link_libraries(qh_gtest INTERFACE gtest gmock gtest_main)
+else()
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+  pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+  pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
+  pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+  add_library(qh_curl INTERFACE)
+  target_link_libraries(qh_curl INTERFACE PkgConfig::CURL)
+  add_library(qh_minizip INTERFACE)
+  target_link_libraries(qh_minizip INTERFACE PkgConfig::MINIZIP)
+  add_library(qh_tinyxml2 INTERFACE)
+  target_link_libraries(qh_tinyxml2 INTERFACE PkgConfig::TINYXML2)
+  add_library(qh_gtk INTERFACE)
+  target_link_libraries(qh_gtk INTERFACE PkgConfig::GTK3)
+
+  find_package(GTest REQUIRED)
+  add_library(qh_gtest INTERFACE)
+  target_link_libraries(qh_gtest INTERFACE GTest::gtest GTest::gmock GTest::gtest_main)
+  find_package(benchmark QUIET)
+endif()

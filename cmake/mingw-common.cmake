@@ -1,0 +1,9 @@
+# mingw-w64 posix-thread variant, so std::thread and std::mutex work; everything linked statically.
+set(CMAKE_C_COMPILER ${QH_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${QH_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${QH_MINGW_TRIPLET}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${QH_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

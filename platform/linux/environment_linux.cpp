@@ -1,0 +1,79 @@
+// Environment probes on Linux. There is no Windows version to report: the OS code is that of a
+// current system (5) and the name is "linux".
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/linux/own_version.h"
+#include "sys/environment.h"
+
+namespace {
+
+std::string ExecutablePath() {
+  char buffer[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+}  // namespace
+
+int GetOsCode() { return 5; }
+
+std::string GetOsName() { return "linux"; }
+
+int GetNativeBitness() {
+  struct utsname u;
+  if (uname(&u) != 0) return 32;
+  std::string machine = u.machine;
+  return machine == "x86_64" || machine == "aarch64" || machine == "ppc64le" ||
+                 machine == "s390x" || machine == "riscv64"
+             ? 64
+             : 32;
+}
+
+WString GetModuleFolder() {
+  WString folder, name;
+  SplitModulePath(Utf8ToUtf16(ExecutablePath()), folder, name);
+  return folder;
+}
+
+WString GetModuleFileName() {
+  WString folder, name;
+  SplitModulePath(Utf8ToUtf16(ExecutablePath()), folder, name);
+  return name;
+}
+
+std::string GetOwnFileVersion() { return own_version::ReadFromElf(ExecutablePath()); }
+
+WString GetLocalAppDataFolder() {
+  std::string folder;
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') {
+    folder = data;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    folder = std::string(home) + "/.local/share";
+  } else {
+    return WString();
+  }
+  if (!CreateFolder(Utf8ToUtf16(folder))) return WString();
+  return WithTrailingSeparator(Utf8ToUtf16(folder), u'/');
+}
+
+bool CreateFolder(const WString& path) {
+  // Both separators are accepted, as on Windows.
+  std::string p = Utf16ToUtf8(path);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  if (p.empty() || p[0] != '/') return false;  // only absolute paths name a place
+  for (size_t pos = 1; pos <= p.size(); ++pos) {
+    if (pos != p.size() && p[pos] != '/') continue;
+    std::string part = p.substr(0, pos);
+    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}

@@ -1,0 +1,34 @@
+#include "platform/linux/registry_store.h"
+#include "sys/registry.h"
+
+bool RegistryRoot::ReadValue(const std::string& subKey, const std::string& name, std::string& text,
+                             uint32_t& type) const {
+  registry_store::Value value;
+  switch (registry_store::Read(hive_, subKey, name, value)) {
+    case registry_store::ReadResult::kNoKey:
+      return false;
+    case registry_store::ReadResult::kNoValue:
+      type = 0;
+      return false;
+    case registry_store::ReadResult::kFound:
+      break;
+  }
+  type = value.type;
+  if (value.type == kRegSz || value.type == kRegExpandSz || value.type == kRegMultiSz)
+    text = value.data.substr(0, value.data.find('\0'));
+  return true;
+}
+
+bool RegistryRoot::WriteString(const std::string& subKey, const std::string& name,
+                               const std::string& text) const {
+  return WriteRaw(subKey, name, kRegSz, std::string(text.c_str(), text.size()) + '\0');
+}
+
+bool RegistryRoot::WriteRaw(const std::string& subKey, const std::string& name, uint32_t type,
+                            const std::string& bytes) const {
+  return registry_store::Write(hive_, subKey, registry_store::Value{name, type, bytes});
+}
+
+bool RegistryRoot::DeleteTree(const std::string& subKey) const {
+  return registry_store::DeleteTree(hive_, subKey);
+}

@@ -1,0 +1,222 @@
+#include "platform/linux/registry_store.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace registry_store {
+namespace {
+
+constexpr char kHeader[] = "QHREG1";
+
+std::string Escape(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (c <= 0x20 || c == '%' || c >= 0x7F) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out.empty() ? "%" : out;  // a lone "%" stands for empty text
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool Unescape(const std::string& text, std::string& out) {
+  out.clear();
+  if (text == "%") return true;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return false;
+    int hi = HexDigit(text[i + 1]), lo = HexDigit(text[i + 2]);
+    if (hi < 0 || lo < 0) return false;
+    out += static_cast<char>(hi << 4 | lo);
+    i += 2;
+  }
+  return true;
+}
+
+std::string StoreFolder(RegistryHive hive) {
+  if (const char* root = std::getenv("QH_REGISTRY_ROOT"); root && *root) return root;
+  if (hive == RegistryHive::kLocalMachine) return "/var/lib/qinghe-registry";
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+    return std::string(config) + "/qinghe-registry";
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "/tmp") + "/.config/qinghe-registry";
+}
+
+bool MakeFolders(const std::string& path) {
+  for (size_t pos = 1; pos <= path.size(); ++pos) {
+    if (pos == path.size() || path[pos] == '/') {
+      std::string part = path.substr(0, pos);
+      if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+  }
+  return true;
+}
+
+bool Load(const std::string& file, Hive& hive) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return errno == ENOENT;
+  std::stringstream text;
+  text << in.rdbuf();
+  hive = Parse(text.str());
+  return true;
+}
+
+bool SaveAtomically(const std::string& file, const Hive& hive) {
+  std::string temp = file + ".tmp." + std::to_string(getpid());
+  std::string text = Serialise(hive);
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (ok && rename(temp.c_str(), file.c_str()) == 0) return true;
+  unlink(temp.c_str());
+  return false;
+}
+
+// Runs `change` on the hive under the writers' lock and saves the result when it returns true.
+template <typename F>
+bool Modify(RegistryHive which, F change) {
+  std::string file = HiveFile(which);
+  if (!MakeFolders(file.substr(0, file.rfind('/')))) return false;
+  int lock = open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock < 0) return false;
+  bool ok = false;
+  if (flock(lock, LOCK_EX) == 0) {
+    Hive hive;
+    ok = Load(file, hive) && change(hive) && SaveAtomically(file, hive);
+  }
+  close(lock);  // releases the lock
+  return ok;
+}
+
+}  // namespace
+
+std::string LowerAscii(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string NormalisePath(const std::string& path) {
+  std::string out;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('\\', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) {
+      if (!out.empty()) out += '\\';
+      out.append(path, start, end - start);
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string HiveFile(RegistryHive hive) {
+  return StoreFolder(hive) + (hive == RegistryHive::kLocalMachine ? "/hklm.reg" : "/hkcu.reg");
+}
+
+Hive Parse(const std::string& text) {
+  Hive hive;
+  std::istringstream in(text);
+  std::string line;
+  Key* current = nullptr;
+  if (!std::getline(in, line) || line != kHeader) return hive;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string tag, first;
+    fields >> tag >> first;
+    std::string decoded;
+    if (tag == "K" && Unescape(first, decoded)) {
+      Key& key = hive[LowerAscii(decoded)];
+      key.path = decoded;
+      current = &key;
+    } else if (tag == "V" && current && Unescape(first, decoded)) {
+      uint32_t type = 0;
+      std::string data, bytes;
+      if (!(fields >> type)) continue;
+      fields >> data;
+      if (!Unescape(data, bytes)) continue;
+      current->values[LowerAscii(decoded)] = Value{decoded, type, bytes};
+    }
+  }
+  return hive;
+}
+
+std::string Serialise(const Hive& hive) {
+  std::string out = std::string(kHeader) + "\n";
+  for (const auto& [lower, key] : hive) {
+    out += "K " + Escape(key.path) + "\n";
+    for (const auto& [lowerName, value] : key.values)
+      out += "V " + Escape(value.name) + " " + std::to_string(value.type) + " " + Escape(value.data) + "\n";
+  }
+  return out;
+}
+
+ReadResult Read(RegistryHive which, const std::string& path, const std::string& name, Value& value) {
+  Hive hive;
+  std::string normal = NormalisePath(path);
+  if (!Load(HiveFile(which), hive)) return ReadResult::kNoKey;
+  auto key = hive.find(LowerAscii(normal));
+  if (key == hive.end()) return normal.empty() ? ReadResult::kNoValue : ReadResult::kNoKey;
+  auto found = key->second.values.find(LowerAscii(name));
+  if (found == key->second.values.end()) return ReadResult::kNoValue;
+  value = found->second;
+  return ReadResult::kFound;
+}
+
+bool Write(RegistryHive which, const std::string& path, const Value& value) {
+  std::string normal = NormalisePath(path);
+  return Modify(which, [&](Hive& hive) {
+    // Create each level of the path, keeping the spelling of levels that exist.
+    for (size_t end = 0; end != std::string::npos;) {
+      end = normal.find('\\', end + 1);
+      std::string level = normal.substr(0, end);
+      Key& key = hive[LowerAscii(level)];
+      if (key.path.empty()) key.path = level;
+    }
+    Key& key = hive[LowerAscii(normal)];
+    auto found = key.values.find(LowerAscii(value.name));
+    if (found == key.values.end())
+      key.values[LowerAscii(value.name)] = value;
+    else
+      found->second = Value{found->second.name, value.type, value.data};
+    return true;
+  });
+}
+
+bool DeleteTree(RegistryHive which, const std::string& path) {
+  std::string lower = LowerAscii(NormalisePath(path));
+  if (lower.empty()) return false;
+  return Modify(which, [&](Hive& hive) {
+    for (auto it = hive.begin(); it != hive.end();) {
+      bool below = it->first == lower || it->first.compare(0, lower.size() + 1, lower + "\\") == 0;
+      it = below ? hive.erase(it) : std::next(it);
+    }
+    return true;
+  });
+}
+
+}  // namespace registry_store

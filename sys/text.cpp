@@ -1,0 +1,204 @@
+#include "sys/text.h"
+
+#include <cstdio>
+
+std::string FormatString(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatStringV(format, args);
+  va_end(args);
+  return text;
+}
+
+WString FormatString(const char16_t* format, ...) {
+  va_list args;
+  va_start(args, format);
+  WString text = FormatStringV(format, args);
+  va_end(args);
+  return text;
+}
+
+std::string FormatStringV(const char* format, va_list args) {
+  va_list probe;
+  va_copy(probe, args);
+  int size = std::vsnprintf(nullptr, 0, format, probe);
+  va_end(probe);
+  if (size <= 0) return std::string();
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  std::vsnprintf(&text[0], text.size(), format, args);
+  text.resize(static_cast<size_t>(size));
+  return text;
+}
+
+// The wide form walks the format itself: each directive is formatted by the narrow printf, with
+// "%s" arguments (wide strings) converted to UTF-8 first, and the result converted back.
+WString FormatStringV(const char16_t* format, va_list args) {
+  std::string out;
+  for (const char16_t* p = format; *p;) {
+    if (*p != u'%') {
+      const char16_t* start = p;
+      while (*p && *p != u'%') ++p;
+      out += Utf16ToUtf8(WString(start, p));
+      continue;
+    }
+    // Collect "%[flags][width][.precision][length]conversion" as narrow text.
+    std::string spec = "%";
+    ++p;
+    while (*p && std::string("-+ #0").find(static_cast<char>(*p)) != std::string::npos && *p < 0x80)
+      spec += static_cast<char>(*p++);
+    auto digitsOrStar = [&] {
+      if (*p == u'*') {
+        spec += std::to_string(va_arg(args, int));
+        ++p;
+        return;
+      }
+      while (*p >= u'0' && *p <= u'9') spec += static_cast<char>(*p++);
+    };
+    digitsOrStar();
+    if (*p == u'.') {
+      spec += '.';
+      ++p;
+      digitsOrStar();
+    }
+    int longs = 0, shorts = 0;
+    for (; *p == u'l' || *p == u'h' || *p == u'z' || *p == u'j' || *p == u't' || *p == u'L'; ++p) {
+      if (*p == u'l') ++longs;
+      if (*p == u'h') ++shorts;
+      if (*p == u'z' || *p == u'j' || *p == u't') longs = 2;
+    }
+    char16_t conv = *p;
+    if (!conv) break;
+    ++p;
+    char buffer[512];
+    switch (conv) {
+      case u'%':
+        out += '%';
+        break;
+      case u's': {
+        const char16_t* s = va_arg(args, const char16_t*);
+        std::string arg = s ? Utf16ToUtf8(s) : std::string("(null)");
+        out += FormatString((spec + "s").c_str(), arg.c_str());
+        break;
+      }
+      case u'c': {
+        char16_t c = static_cast<char16_t>(va_arg(args, int));
+        out += Utf16ToUtf8(WString(1, c));
+        break;
+      }
+      case u'd':
+      case u'i':
+        if (longs >= 2)
+          std::snprintf(buffer, sizeof buffer, (spec + "lld").c_str(), va_arg(args, long long));
+        else if (longs == 1)
+          std::snprintf(buffer, sizeof buffer, (spec + "ld").c_str(), va_arg(args, long));
+        else
+          std::snprintf(buffer, sizeof buffer, (spec + "d").c_str(), va_arg(args, int));
+        out += buffer;
+        break;
+      case u'u':
+      case u'x':
+      case u'X':
+      case u'o': {
+        std::string c(1, static_cast<char>(conv));
+        if (longs >= 2)
+          std::snprintf(buffer, sizeof buffer, (spec + "ll" + c).c_str(),
+                        va_arg(args, unsigned long long));
+        else if (longs == 1)
+          std::snprintf(buffer, sizeof buffer, (spec + "l" + c).c_str(), va_arg(args, unsigned long));
+        else
+          std::snprintf(buffer, sizeof buffer, (spec + c).c_str(), va_arg(args, unsigned));
+        out += buffer;
+        break;
+      }
+      case u'f':
+      case u'F':
+      case u'e':
+      case u'E':
+      case u'g':
+      case u'G':
+        std::snprintf(buffer, sizeof buffer, (spec + static_cast<char>(conv)).c_str(),
+                      va_arg(args, double));
+        out += buffer;
+        break;
+      case u'p':
+        std::snprintf(buffer, sizeof buffer, "%p", va_arg(args, void*));
+        out += buffer;
+        break;
+      default:  // unknown directive: written as it stands
+        out += spec;
+        out += Utf16ToUtf8(WString(1, conv));
+        break;
+    }
+    (void)shorts;
+  }
+  return Utf8ToUtf16(out);
+}
+
+int ReplaceAll(const std::string& find, const std::string& replacement, std::string& text) {
+  if (find.empty() || text.empty()) return 0;
+  // One pass into a new string: no repeated shifting of the tail.
+  std::string result;
+  int count = 0;
+  size_t from = 0;
+  for (size_t pos; (pos = text.find(find, from)) != std::string::npos; from = pos + find.size()) {
+    if (count == 0) result.reserve(text.size() + (replacement.size() > find.size() ? text.size() : 0));
+    result.append(text, from, pos - from).append(replacement);
+    ++count;
+  }
+  if (count == 0) return 0;
+  result.append(text, from, std::string::npos);
+  text.swap(result);
+  return count;
+}
+
+std::vector<WString> Tokenize(const WString& text, const WString& delimiters) {
+  std::vector<WString> tokens;
+  size_t pos = 0;
+  for (;;) {
+    size_t start = text.find_first_not_of(delimiters, pos);
+    if (start == WString::npos) break;
+    size_t end = text.find_first_of(delimiters, start);
+    tokens.push_back(text.substr(start, end == WString::npos ? WString::npos : end - start));
+    if (end == WString::npos) break;
+    pos = end;
+  }
+  return tokens;
+}
+
+void LowerAscii(WString& text) {
+  for (char16_t& c : text)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+}
+
+std::vector<WString> SplitByDelimiter(const WString& text, const WString& delimiter) {
+  std::vector<WString> pieces;
+  size_t start = 0;
+  size_t found = delimiter.empty() ? WString::npos : text.find(delimiter);
+  if (found == WString::npos) return {text};
+  while (found != WString::npos) {
+    pieces.push_back(text.substr(start, found - start));
+    start = found + delimiter.size();
+    found = text.find(delimiter, start);
+  }
+  if (start < text.size()) pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+WString InstallerNameField(const WString& name, int field) {
+  WString lower = name;
+  LowerAscii(lower);
+  std::vector<WString> pieces = SplitByDelimiter(lower, u"_");
+  if (field < 1 || static_cast<size_t>(field) > pieces.size()) return u"empty";
+  return pieces[static_cast<size_t>(field) - 1];
+}
+
+std::string FormatTimeStamp(const LocalTime& t) {
+  return FormatString("%d-%02d-%02d %02d:%02d:%02d %03d", t.year, t.month, t.day, t.hour, t.minute,
+                      t.second, t.millisecond);
+}
+
+std::string FormatGuid(const GuidParts& g) {
+  return FormatString("{%08X-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                      static_cast<unsigned>(g.data1), g.data2, g.data3, g.data4[0], g.data4[1],
+                      g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6], g.data4[7]);
+}
