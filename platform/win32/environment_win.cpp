@@ -4,6 +4,9 @@
 
 #include <vector>
 
+// The probe has the name of a Win32 macro.
+#undef GetModuleFileName
+
 #include "sys/environment.h"
 
 namespace {

@@ -45,12 +45,14 @@ std::string LocalTimeStamp() {
                     116444736000000000ULL;
   ULONGLONG seconds = units / 10000000ULL;
   ULONGLONG millis = units / 10000ULL;
-  __time64_t t = static_cast<__time64_t>(seconds);
-  struct tm local;
-  if (_localtime64_s(&local, &t) != 0) return std::string();
-  return FormatTimeStamp(LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                   local.tm_hour, local.tm_min, local.tm_sec,
-                                   static_cast<int>(millis - 1000 * seconds)});
+  // Whole seconds to local calendar time (time zone and daylight saving applied).
+  ULONGLONG wholeUnits = seconds * 10000000ULL + 116444736000000000ULL;
+  FILETIME whole = {static_cast<DWORD>(wholeUnits), static_cast<DWORD>(wholeUnits >> 32)};
+  SYSTEMTIME utc, local;
+  if (!FileTimeToSystemTime(&whole, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+    return std::string();
+  return FormatTimeStamp(LocalTime{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
+                                   local.wSecond, static_cast<int>(millis - 1000 * seconds)});
 }
 
 std::string NewGuidText() {
