@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "sys/registry.h"
 #include "sys/text.h"
@@ -83,6 +85,24 @@ TEST_F(RegistryTest, ValuesWithSpecialBytesRoundTrip) {
   ASSERT_TRUE(hkcu.WriteString(base_ + "\\with space", "name with space", odd));
   EXPECT_EQ(ReadRegistryString(RegistryHive::kCurrentUser, base_ + "\\with space", "name with space"),
             odd);
+}
+
+TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
+  // Each writer re-reads and replaces the whole store on Linux: without the writers' lock, one
+  // writer's values would vanish under another's.
+  const int kThreads = 4, kValues = 25;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t)
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < kValues; ++i)
+        hkcu.WriteString(base_ + "\\w" + std::to_string(t), "v" + std::to_string(i), std::to_string(t * 100 + i));
+    });
+  for (std::thread& w : writers) w.join();
+  for (int t = 0; t < kThreads; ++t)
+    for (int i = 0; i < kValues; ++i)
+      EXPECT_EQ(ReadRegistryString(RegistryHive::kCurrentUser, base_ + "\\w" + std::to_string(t),
+                                   "v" + std::to_string(i)),
+                std::to_string(t * 100 + i));
 }
 
 }  // namespace
