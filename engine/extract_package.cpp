@@ -1,0 +1,87 @@
+#include "engine/extract_package.h"
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "engine/entry_name.h"
+#include "engine/package_reader.h"
+#include "sys/file_system.h"
+
+namespace {
+
+// "<folder><token><index>.del"
+WString ReplacementName(const WString& folder, int index) {
+  return FormatString(u"%s%s%d.del", folder.c_str(), Utf8ToUtf16(MakeRandomToken()).c_str(), index);
+}
+
+// The file at `destination` could not be written: move it out of the way (first within the
+// install folder, then to the temporary folder, where it goes at the next restart) and write the
+// entry again.
+int ReplaceInUse(PackageReader& reader, int index, const WString& destination,
+                 const WString& installDir, const WString& tempDir) {
+  WString parked = ReplacementName(installDir, index);
+  WString moved = ReplacementName(tempDir, index);
+  RenamePath(destination, parked);
+  MovePath(parked, moved);
+  DeleteAtRestart(moved);
+  return reader.Extract(index, destination);
+}
+
+}  // namespace
+
+std::string MakeRandomToken() {
+  std::random_device source;
+  std::mt19937 generator(source());
+  std::uniform_real_distribution<double> draw(1.0, 2.0);
+  return FormatString("%f", draw(generator));
+}
+
+bool ExtractPackage(const WString& archivePath, const WString& installDir, const WString& tempDir,
+                    const std::function<void(int)>& progress) {
+  PackageReader reader;
+  if (!reader.Open(archivePath)) return false;
+  bool allWhole = true;
+  const int n = reader.EntryCount();
+  std::vector<WString> emptyFiles;
+  std::vector<WString> names(static_cast<size_t>(n));
+
+  for (int i = 0; i < n; ++i) {
+    PackageEntry entry;
+    WString destination;
+    if (!reader.Entry(i, entry) || entry.nameTooLong) {
+      allWhole = false;
+    } else {
+      names[i] = CleanEntryName(entry.name);
+      destination = installDir + names[i];
+      if (!names[i].empty() && PathTooLong(destination)) {
+        allWhole = false;
+        names[i].clear();
+      }
+    }
+    if (!names[i].empty()) {
+      DeleteFilePath(destination);
+      if (reader.Extract(i, destination) != 0 &&
+          ReplaceInUse(reader, i, destination, installDir, tempDir) != 0)
+        allWhole = false;
+      if (GetFileSize64(destination) == 0) emptyFiles.push_back(names[i]);
+    }
+    if (progress) progress(static_cast<int>(static_cast<double>(i) / n * 45 + 50));
+  }
+  reader.Close();
+
+  // Entries that came out empty are written once more; genuinely empty ones stay empty.
+  if (!emptyFiles.empty() && reader.Open(archivePath)) {
+    for (int i = 0; i < n; ++i) {
+      if (names[i].empty() ||
+          std::find(emptyFiles.begin(), emptyFiles.end(), names[i]) == emptyFiles.end())
+        continue;
+      WString destination = installDir + names[i];
+      DeleteFilePath(destination);
+      if (reader.Extract(i, destination) != 0) allWhole = false;
+    }
+  } else if (!emptyFiles.empty()) {
+    allWhole = false;
+  }
+  return allWhole;
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "sys/text.h"
+
+// Unpacks the product package into the install folder. Files that cannot be written (a program
+// of an older copy still running) are renamed to "<installDir><token><index>.del", moved to the
+// temporary folder under "<tempDir><token><index>.del", deleted at the next restart, and the
+// entry is written again. Entries that come out as empty files are written a second time after
+// the first pass. `progress` receives int(i / n * 45 + 50) after entry i of n (first pass only).
+//
+// Every entry is tried; a failure never stops the others. Returns true only if every entry
+// landed whole: false for an archive that cannot be opened, an entry that failed its second
+// attempt or its CRC, or a destination too long for the platform (such an entry is skipped, never
+// written under a shortened name).
+bool ExtractPackage(const WString& archivePath, const WString& installDir, const WString& tempDir,
+                    const std::function<void(int)>& progress);
+
+// "%f" of a double drawn uniformly from [1.0, 2.0) by an mt19937 seeded from the system's
+// random source; a new generator per call.
+std::string MakeRandomToken();

@@ -1,0 +1,41 @@
+#include "engine/install_records.h"
+
+#include "app/product_profile.h"
+#include "sys/ini_file.h"
+#include "sys/registry.h"
+
+void WriteUninstallEntry(const InstallContext& context) {
+  const std::string folder = WideToAnsi(context.installDir);
+  const std::string icon = FormatString("%s%s", folder.c_str(), MainExeAnsiFor(context.osBits));
+  const std::string uninstall = FormatString("\"%suninst.exe\"", folder.c_str());
+  const std::string key = std::string(kUninstallKeyRoot) + WideToAnsi(kProductKey);
+
+  RegistryRoot user(RegistryHive::kCurrentUser);
+  user.WriteString(key, "DisplayName", kDisplayNameAnsi);
+  user.WriteString(key, "UninstallString", uninstall);
+  user.WriteString(key, "DisplayIcon", icon);
+  user.WriteString(key, "DisplayVersion", kProductVersion);
+  user.WriteString(key, "Publisher", kPublisher);
+}
+
+void WriteInstallRecord(const InstallContext& context) {
+  const WString path = context.installDir + u"main.ini";
+  const std::string stamp = LocalTimeStamp();
+  struct Item {
+    const char16_t* section;
+    const char16_t* key;
+    const std::string& value;
+  } const items[] = {
+      {u"info", u"InstDt", stamp},
+      {u"info", u"setup", context.setupName},
+      {u"info", u"packdt", context.fileVersion},
+      {u"info", u"bdvid", context.bdvid},
+      {u"uinfo", u"mid", context.deviceId},
+      {u"uinfo", u"pos", context.channelPos},
+      {u"uinfo", u"os", context.osVersion},
+      {u"uinfo", u"ver", context.appVersion},
+      {u"uinfo", u"app", context.appId},
+  };
+  // The time stamp is ASCII, so the code page conversion leaves it as it is.
+  for (const Item& item : items) WriteIniString(item.section, item.key, AnsiToWide(item.value), path);
+}

@@ -1,0 +1,154 @@
+#include "engine/package_reader.h"
+
+#include <minizip/unzip.h>
+
+#include <ctime>
+#include <vector>
+
+#include "engine/entry_name.h"
+#include "engine/zip_file.h"
+#include "sys/environment.h"
+
+namespace {
+
+constexpr size_t kChunkSize = 64 * 1024;
+// UTF-8 needs at most three bytes per UTF-16 unit, so a longer stored name is too long for sure.
+constexpr size_t kNameBufferSize = 3 * kMaxEntryNameLength + 1;
+constexpr uint16_t kExtendedTimestampTag = 0x5455;  // "UT"
+constexpr unsigned kHostUnix = 3;
+
+unzFile Zip(void* handle) { return static_cast<unzFile>(handle); }
+
+int64_t DosTimeToUnix(const tm_unz& d) {
+  std::tm t = {};
+  t.tm_year = static_cast<int>(d.tm_year) - 1900;
+  t.tm_mon = static_cast<int>(d.tm_mon);
+  t.tm_mday = static_cast<int>(d.tm_mday);
+  t.tm_hour = static_cast<int>(d.tm_hour);
+  t.tm_min = static_cast<int>(d.tm_min);
+  t.tm_sec = static_cast<int>(d.tm_sec);
+  t.tm_isdst = -1;  // DOS times are local times
+  std::time_t result = std::mktime(&t);
+  return result == static_cast<std::time_t>(-1) ? 0 : static_cast<int64_t>(result);
+}
+
+// The modification time of a "UT" extra field (UTC seconds), or 0.
+int64_t ExtendedModificationTime(const unsigned char* extra, size_t size) {
+  size_t pos = 0;
+  while (pos + 4 <= size) {
+    unsigned tag = extra[pos] | extra[pos + 1] << 8;
+    size_t length = extra[pos + 2] | extra[pos + 3] << 8;
+    const unsigned char* data = extra + pos + 4;
+    if (pos + 4 + length > size) break;
+    if (tag == kExtendedTimestampTag && length >= 5 && (data[0] & 1)) {
+      uint32_t t = data[1] | data[2] << 8 | data[3] << 16 | static_cast<uint32_t>(data[4]) << 24;
+      return static_cast<int32_t>(t);
+    }
+    pos += 4 + length;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool PackageReader::Open(const WString& archivePath) {
+  Close();
+  zip_ = OpenZipFile(archivePath);
+  if (!zip_) return false;
+  unz_global_info64 info;
+  if (unzGetGlobalInfo64(Zip(zip_), &info) != UNZ_OK) {
+    Close();
+    return false;
+  }
+  count_ = static_cast<int>(info.number_entry);
+  current_ = -1;
+  return true;
+}
+
+void PackageReader::Close() {
+  if (zip_) unzClose(Zip(zip_));
+  zip_ = nullptr;
+  count_ = 0;
+  current_ = -1;
+}
+
+// Entries are visited in order, so stepping on from the current one is the usual move.
+bool PackageReader::Seek(int index) {
+  if (!zip_ || index < 0 || index >= count_) return false;
+  if (index == current_) return true;
+  if (index < current_ || current_ < 0) {
+    if (unzGoToFirstFile(Zip(zip_)) != UNZ_OK) return false;
+    current_ = 0;
+  }
+  while (current_ < index) {
+    if (unzGoToNextFile(Zip(zip_)) != UNZ_OK) {
+      current_ = -1;
+      return false;
+    }
+    ++current_;
+  }
+  return true;
+}
+
+bool PackageReader::Entry(int index, PackageEntry& entry) {
+  if (!Seek(index)) return false;
+  unz_file_info64 info;
+  char name[kNameBufferSize];
+  unsigned char extra[1024];
+  if (unzGetCurrentFileInfo64(Zip(zip_), &info, name, sizeof name, extra, sizeof extra, nullptr, 0) !=
+      UNZ_OK)
+    return false;
+  entry = PackageEntry();
+  size_t nameSize = info.size_filename < sizeof name ? info.size_filename : sizeof name;
+  entry.name = Utf8ToUtf16(std::string(name, nameSize));
+  entry.nameTooLong = info.size_filename >= sizeof name || entry.name.size() > kMaxEntryNameLength;
+  if (entry.nameTooLong) entry.name.clear();
+
+  uint32_t dosAttributes = info.external_fa & 0xFF;
+  if (info.version >> 8 == kHostUnix) {
+    uint32_t mode = info.external_fa >> 16;
+    entry.unixMode = mode & 0777;
+    if (mode != 0 && !(mode & 0200)) dosAttributes |= kFileReadOnly;
+    if ((mode & 0170000) == 0040000) dosAttributes |= kFileDirectory;
+  }
+  entry.attributes = dosAttributes & (kFileReadOnly | kFileHidden | kFileSystem | kFileArchive);
+  entry.folder = !entry.name.empty() && (entry.name.back() == u'/' || entry.name.back() == u'\\');
+
+  size_t extraSize = info.size_file_extra < sizeof extra ? info.size_file_extra : sizeof extra;
+  int64_t modified = ExtendedModificationTime(extra, extraSize);
+  if (modified == 0) modified = DosTimeToUnix(info.tmu_date);
+  entry.times.creation = entry.times.access = entry.times.modification = modified;
+  return true;
+}
+
+int PackageReader::Extract(int index, const WString& path) {
+  PackageEntry entry;
+  if (!Entry(index, entry)) return 1;
+  if (entry.folder) return CreateFolder(path) ? 0 : 2;
+
+  if (unzOpenCurrentFile(Zip(zip_)) != UNZ_OK) return 3;
+  NewFile file;
+  if (!file.Create(path, entry.attributes, entry.unixMode)) {
+    unzCloseCurrentFile(Zip(zip_));
+    return 4;
+  }
+  std::vector<char> chunk(kChunkSize);
+  int result = 0;
+  for (;;) {
+    int n = unzReadCurrentFile(Zip(zip_), chunk.data(), static_cast<unsigned>(chunk.size()));
+    if (n < 0) {
+      result = 5;  // damaged data
+      break;
+    }
+    if (n == 0) break;
+    if (!file.Write(chunk.data(), static_cast<size_t>(n))) {
+      result = 6;
+      break;
+    }
+  }
+  // Only a complete read checks the CRC.
+  if (unzCloseCurrentFile(Zip(zip_)) != UNZ_OK && result == 0) result = 7;
+  file.SetTimes(entry.times);
+  if (!file.Close() && result == 0) result = 6;
+  return result;
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "sys/file_system.h"
+#include "sys/text.h"
+
+// The ZIP archive as extraction sees it: entries by index, each extracted straight to a file in
+// fixed-size chunks. Neither the archive nor an entry is ever held whole in memory.
+struct PackageEntry {
+  WString name;             // decoded from UTF-8, uncleaned
+  bool nameTooLong = false; // the stored name exceeds kMaxEntryNameLength
+  bool folder = false;
+  uint32_t attributes = 0;  // FileAttribute bits
+  uint32_t unixMode = 0;    // permission bits when the archive was made on Unix, else 0
+  FileTimes times;
+};
+
+class PackageReader {
+ public:
+  PackageReader() = default;
+  PackageReader(const PackageReader&) = delete;
+  PackageReader& operator=(const PackageReader&) = delete;
+  ~PackageReader() { Close(); }
+
+  bool Open(const WString& archivePath);
+  void Close();
+  int EntryCount() const { return count_; }
+
+  // Reads entry `index` (0 .. EntryCount()-1); false when it cannot be read.
+  bool Entry(int index, PackageEntry& entry);
+
+  // Extracts entry `index` to `path`: a folder entry creates the folder; a file entry creates
+  // missing parents and the file itself (replacing any old one, without sharing), writes the
+  // inflated data and sets the entry's times. 0 on success, non-zero on any failure (file
+  // cannot be created, write error, damaged data or wrong CRC).
+  int Extract(int index, const WString& path);
+
+ private:
+  bool Seek(int index);
+
+  void* zip_ = nullptr;  // unzFile
+  int count_ = 0;
+  int current_ = -1;
+};

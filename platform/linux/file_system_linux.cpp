@@ -1,0 +1,205 @@
+// File operations on Linux. An open or running file can be unlinked and replaced, so nothing
+// waits for a restart.
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/linux/native_path.h"
+#include "sys/environment.h"
+#include "sys/file_system.h"
+
+namespace {
+
+bool EndsWithSeparator(const WString& path) {
+  return !path.empty() && (path.back() == u'\\' || path.back() == u'/');
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // File systems without the flag: the check and the rename are not atomic there.
+  struct stat st;
+  if (lstat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Copies a regular file to a new file (kept only when complete), then removes the source.
+bool CopyThenRemove(const std::string& from, const std::string& to) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (in < 0) return false;
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(in);
+    return false;
+  }
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+  if (out < 0) {
+    close(in);
+    return false;
+  }
+  char buffer[64 * 1024];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < n;) {
+      ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      ok = w > 0;
+      done += w > 0 ? w : 0;
+    }
+    if (!ok) break;
+  }
+  close(in);
+  if (close(out) != 0) ok = false;
+  if (!ok) {
+    unlink(to.c_str());
+    return false;
+  }
+  return unlink(from.c_str()) == 0;
+}
+
+std::string TempRoot() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir && *dir == '/' ? dir : "/tmp";
+}
+
+std::string g_tempFolder;
+
+void RemoveTempFolder() {
+  if (!g_tempFolder.empty()) rmdir(g_tempFolder.c_str());  // only when empty
+}
+
+}  // namespace
+
+bool DeleteFilePath(const WString& path) {
+  std::string p = NativePath(path);
+  struct stat st;
+  if (lstat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return unlink(p.c_str()) == 0;
+}
+
+bool RenamePath(const WString& from, const WString& to) {
+  return RenameNoReplace(NativePath(from), NativePath(to));
+}
+
+bool MovePath(const WString& from, const WString& to) {
+  std::string f = NativePath(from), t = NativePath(to);
+  if (RenameNoReplace(f, t)) return true;
+  return errno == EXDEV && CopyThenRemove(f, t);
+}
+
+bool DeleteAtRestart(const WString& path) {
+  std::string p = NativePath(path);
+  struct stat st;
+  if (lstat(p.c_str(), &st) != 0) return false;
+  return (S_ISDIR(st.st_mode) ? rmdir(p.c_str()) : unlink(p.c_str())) == 0;
+}
+
+bool PathExists(const WString& path) {
+  struct stat st;
+  return stat(NativePath(path).c_str(), &st) == 0;
+}
+
+bool IsFolder(const WString& path) {
+  struct stat st;
+  return stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+uint64_t GetFileSize64(const WString& path) {
+  // As a directory search: a name ending in a separator matches nothing, a folder has size 0.
+  if (path.empty() || EndsWithSeparator(path)) return kNoFileSize;
+  struct stat st;
+  if (lstat(NativePath(path).c_str(), &st) != 0) return kNoFileSize;
+  return S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+bool PathTooLong(const WString& path) {
+  std::string p = NativePath(path);
+  if (p.size() >= PATH_MAX) return true;
+  size_t start = 0;
+  while (start <= p.size()) {
+    size_t end = p.find('/', start);
+    if (end == std::string::npos) end = p.size();
+    if (end - start > NAME_MAX) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+WString GetTempFolder() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::string pattern = TempRoot() + "/qh-install-XXXXXX";
+    if (mkdtemp(pattern.data())) {
+      g_tempFolder = pattern;
+      std::atexit(RemoveTempFolder);
+    }
+  });
+  return g_tempFolder.empty() ? WString() : Utf8ToUtf16(g_tempFolder + "/");
+}
+
+bool NewFile::Create(const WString& path, uint32_t attributes, uint32_t unixMode) {
+  Close();
+  failed_ = false;
+  std::string p = NativePath(path);
+  const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
+  const mode_t mode = unixMode ? (unixMode & 0777) : 0666;  // the umask applies
+  int fd = open(p.c_str(), flags, mode);
+  if (fd < 0 && errno == ENOENT) {
+    size_t cut = p.rfind('/');
+    if (cut != std::string::npos && cut > 0 && CreateFolder(Utf8ToUtf16(p.substr(0, cut))))
+      fd = open(p.c_str(), flags, mode);
+  }
+  if (fd < 0) return false;
+  struct stat st;
+  if ((attributes & kFileReadOnly) && fstat(fd, &st) == 0) fchmod(fd, st.st_mode & 07555);
+  handle_ = fd;
+  return true;
+}
+
+bool NewFile::Write(const void* data, size_t size) {
+  if (handle_ < 0) return false;
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(static_cast<int>(handle_), p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      return false;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool NewFile::SetTimes(const FileTimes& times) {
+  if (handle_ < 0) return false;
+  struct timespec ts[2];
+  ts[0].tv_sec = times.access;
+  ts[0].tv_nsec = times.access ? 0 : UTIME_OMIT;
+  ts[1].tv_sec = times.modification;
+  ts[1].tv_nsec = times.modification ? 0 : UTIME_OMIT;
+  return futimens(static_cast<int>(handle_), ts) == 0;
+}
+
+bool NewFile::Close() {
+  if (handle_ < 0) return false;
+  bool ok = close(static_cast<int>(handle_)) == 0 && !failed_;
+  handle_ = -1;
+  return ok;
+}

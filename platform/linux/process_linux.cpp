@@ -1,0 +1,168 @@
+// Starting programs on Linux: a double fork, so that no child is left for the installer to reap,
+// with a close-on-exec pipe that tells whether the program really started.
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/linux/native_path.h"
+#include "sys/command_line.h"
+#include "sys/process.h"
+
+extern char** environ;
+
+namespace {
+
+// Who the program runs as when not as the installer itself.
+struct Account {
+  uid_t uid;
+  gid_t gid;
+  std::vector<gid_t> groups;
+};
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (std::string& t : texts) out.push_back(t.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// Between fork and exec only async-signal-safe calls: everything is prepared beforehand.
+bool Spawn(const std::string& program, std::vector<std::string> args, const std::string& folder,
+           const Account* account, std::vector<std::string>* environment) {
+  std::vector<char*> argv = Pointers(args);
+  std::vector<char*> envp;
+  if (environment) envp = Pointers(*environment);
+  char* const* env = environment ? envp.data() : environ;
+
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  pid_t child = fork();
+  if (child < 0) {
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    return false;
+  }
+  if (child == 0) {
+    close(pipeFds[0]);
+    int error = 0;
+    if (fork() == 0) {
+      setsid();
+      if (account && (setgroups(account->groups.size(), account->groups.data()) != 0 ||
+                      setgid(account->gid) != 0 || setuid(account->uid) != 0)) {
+        error = errno;
+      } else if (!folder.empty() && chdir(folder.c_str()) != 0) {
+        error = errno;
+      } else {
+        execve(program.c_str(), argv.data(), env);
+        error = errno;
+      }
+      ssize_t ignored = write(pipeFds[1], &error, sizeof error);
+      (void)ignored;
+      _exit(127);
+    }
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  int status;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  int error = 0;
+  ssize_t n;
+  while ((n = read(pipeFds[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  close(pipeFds[0]);
+  return n == 0;  // closed by a successful exec
+}
+
+bool SpawnWithParameters(const WString& program, const WString& parameters, const WString& folder) {
+  std::vector<std::string> args{NativePath(program)};
+  for (const WString& arg : SplitCommandLine(parameters)) args.push_back(Utf16ToUtf8(arg));
+  return Spawn(args[0], args, NativePath(folder), nullptr, nullptr);
+}
+
+// The desktop user a root installer was started for, from sudo or pkexec.
+bool DesktopAccount(Account& account, std::vector<std::string>& environment) {
+  if (geteuid() != 0) return false;
+  const char* id = std::getenv("PKEXEC_UID");
+  if (!id || !*id) id = std::getenv("SUDO_UID");
+  if (!id || !*id) return false;
+  char* end = nullptr;
+  unsigned long uid = std::strtoul(id, &end, 10);
+  if (*end || uid == 0) return false;
+
+  struct passwd pw, *found = nullptr;
+  std::vector<char> buffer(16384);
+  if (getpwuid_r(static_cast<uid_t>(uid), &pw, buffer.data(), buffer.size(), &found) != 0 || !found)
+    return false;
+  account.uid = pw.pw_uid;
+  account.gid = pw.pw_gid;
+  int count = 64;
+  account.groups.resize(static_cast<size_t>(count));
+  if (getgrouplist(pw.pw_name, pw.pw_gid, account.groups.data(), &count) < 0) {
+    account.groups.resize(static_cast<size_t>(count));
+    getgrouplist(pw.pw_name, pw.pw_gid, account.groups.data(), &count);
+  }
+  account.groups.resize(static_cast<size_t>(count));
+
+  // The installer's environment (display, locale) with the user's identity in place of root's.
+  const std::string runtime = "/run/user/" + std::to_string(uid);
+  struct stat st;
+  const bool hasRuntime = stat(runtime.c_str(), &st) == 0;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('='));
+    if (name == "HOME" || name == "USER" || name == "LOGNAME" || name == "SHELL" || name == "MAIL" ||
+        name == "SUDO_USER" || name == "SUDO_UID" || name == "SUDO_GID" || name == "SUDO_COMMAND" ||
+        name == "PKEXEC_UID" || (name == "XDG_RUNTIME_DIR" && hasRuntime))
+      continue;
+    environment.push_back(entry);
+  }
+  environment.push_back(std::string("HOME=") + pw.pw_dir);
+  environment.push_back(std::string("USER=") + pw.pw_name);
+  environment.push_back(std::string("LOGNAME=") + pw.pw_name);
+  environment.push_back(std::string("SHELL=") + pw.pw_shell);
+  if (hasRuntime) environment.push_back("XDG_RUNTIME_DIR=" + runtime);
+  return true;
+}
+
+}  // namespace
+
+bool RunHiddenCommand(const WString& commandLine, const WString& applicationName,
+                      const WString& workingFolder) {
+  std::vector<std::string> args;
+  for (const WString& arg : SplitCommandLine(commandLine)) args.push_back(Utf16ToUtf8(arg));
+  std::string program = applicationName.empty() ? (args.empty() ? "" : NativePath(Utf8ToUtf16(args[0])))
+                                                : NativePath(applicationName);
+  if (program.empty()) return false;
+  if (args.empty()) args.push_back(program);
+  return Spawn(program, args, NativePath(workingFolder), nullptr, nullptr);
+}
+
+bool ShellOpenProgram(const WString& program, const WString& parameters) {
+  SpawnWithParameters(program, parameters, WString());
+  return true;
+}
+
+void ShellOpenHidden(const WString& program, const WString& parameters) {
+  SpawnWithParameters(program, parameters, WString());
+}
+
+bool RegisterDllSilently(const WString&) { return false; }
+
+bool LaunchAsDesktopUser(const WString& program, const WString& workingFolder) {
+  const std::string path = NativePath(program);
+  Account account;
+  std::vector<std::string> environment;
+  if (DesktopAccount(account, environment))
+    return Spawn(path, {path}, NativePath(workingFolder), &account, &environment);
+  return Spawn(path, {path}, NativePath(workingFolder), nullptr, nullptr);
+}

@@ -1,0 +1,103 @@
+// File operations through the Win32 API and the C runtime, results passed on as they come.
+#include <windows.h>
+
+#include <stdio.h>
+
+#include "platform/win32/wide_path.h"
+#include "sys/environment.h"
+#include "sys/file_system.h"
+
+namespace {
+
+constexpr size_t kMaxPathLength = MAX_PATH - 1;  // 259 characters and the terminator
+constexpr int64_t kUnixEpochIn100ns = 116444736000000000LL;
+
+FILETIME ToFileTime(int64_t unixSeconds) {
+  ULONGLONG units = static_cast<ULONGLONG>(unixSeconds * 10000000LL + kUnixEpochIn100ns);
+  return FILETIME{static_cast<DWORD>(units), static_cast<DWORD>(units >> 32)};
+}
+
+HANDLE Handle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+}  // namespace
+
+bool DeleteFilePath(const WString& path) { return DeleteFileW(W(path)) != 0; }
+
+bool RenamePath(const WString& from, const WString& to) { return _wrename(W(from), W(to)) == 0; }
+
+bool MovePath(const WString& from, const WString& to) { return MoveFileW(W(from), W(to)) != 0; }
+
+bool DeleteAtRestart(const WString& path) {
+  return MoveFileExW(W(path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+}
+
+bool PathExists(const WString& path) { return GetFileAttributesW(W(path)) != INVALID_FILE_ATTRIBUTES; }
+
+bool IsFolder(const WString& path) {
+  DWORD attributes = GetFileAttributesW(W(path));
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+uint64_t GetFileSize64(const WString& path) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(W(path), &data);
+  if (find == INVALID_HANDLE_VALUE) return kNoFileSize;
+  FindClose(find);
+  return static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+}
+
+bool PathTooLong(const WString& path) { return path.size() > kMaxPathLength; }
+
+WString GetTempFolder() {
+  wchar_t buffer[MAX_PATH + 1] = {};
+  DWORD n = GetTempPathW(MAX_PATH, buffer);
+  return n == 0 || n > MAX_PATH ? WString() : FromW(buffer);
+}
+
+bool NewFile::Create(const WString& path, uint32_t attributes, uint32_t) {
+  Close();
+  failed_ = false;
+  DWORD flags = attributes & (kFileReadOnly | kFileHidden | kFileSystem | kFileArchive);
+  if (flags == 0) flags = FILE_ATTRIBUTE_NORMAL;
+  HANDLE h = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND) {
+    size_t cut = path.find_last_of(u"\\/");
+    if (cut != WString::npos && CreateFolder(path.substr(0, cut)))
+      h = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, flags, nullptr);
+  }
+  if (h == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<intptr_t>(h);
+  return true;
+}
+
+bool NewFile::Write(const void* data, size_t size) {
+  if (handle_ == -1) return false;
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(Handle(handle_), p, chunk, &written, nullptr) || written == 0) {
+      failed_ = true;
+      return false;
+    }
+    p += written;
+    size -= written;
+  }
+  return true;
+}
+
+bool NewFile::SetTimes(const FileTimes& times) {
+  if (handle_ == -1) return false;
+  FILETIME creation = ToFileTime(times.creation), access = ToFileTime(times.access),
+           modification = ToFileTime(times.modification);
+  return SetFileTime(Handle(handle_), times.creation ? &creation : nullptr,
+                     times.access ? &access : nullptr,
+                     times.modification ? &modification : nullptr) != 0;
+}
+
+bool NewFile::Close() {
+  if (handle_ == -1) return false;
+  bool ok = CloseHandle(Handle(handle_)) != 0 && !failed_;
+  handle_ = -1;
+  return ok;
+}
