@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "engine/entry_name.h"
+#include "engine/extract_package.h"
+#include "sys/file_system.h"
+#include "tests/engine/engine_test_util.h"
+#include "tests/engine/test_platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ExtractPackageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    install = scratch.path + u"inst" + sep;
+    temp = scratch.path + u"temp" + sep;
+    archive = scratch.path + u"package.zip";
+    fs::create_directories(fs::path(install));
+    fs::create_directories(fs::path(temp));
+  }
+
+  bool Extract() {
+    progress.clear();
+    return ExtractPackage(archive, install, temp, [this](int p) { progress.push_back(p); });
+  }
+
+  // Everything under the install folder, relative, with "/" separators.
+  std::vector<std::string> InstalledTree() {
+    std::vector<std::string> tree;
+    for (auto& e : fs::recursive_directory_iterator(fs::path(install))) {
+      std::string rel = fs::relative(e.path(), fs::path(install)).generic_u8string();
+      tree.push_back(e.is_directory() ? rel + "/" : rel);
+    }
+    std::sort(tree.begin(), tree.end());
+    return tree;
+  }
+
+  static bool IsReplacementName(const WString& name) {
+    return std::regex_match(Utf16ToUtf8(name), std::regex(R"(1\.\d{6}\d+\.del)"));
+  }
+
+  ScratchFolder scratch;
+  const char16_t sep = static_cast<char16_t>(fs::path::preferred_separator);
+  WString install, temp, archive;
+  std::vector<int> progress;
+};
+
+TEST(EntryName, CleaningKeepsNamesInsideTheFolder) {
+  struct Case {
+    const char16_t *name, *cleaned;
+  } cases[] = {
+      {u"bin/app.exe", u"bin/app.exe"},
+      {u"dir/", u"dir/"},
+      {u"../evil.txt", u"evil.txt"},
+      {u"..\\..\\evil.txt", u"evil.txt"},
+      {u"a/../../b.txt", u"b.txt"},
+      {u"a\\..\\b/../c.txt", u"c.txt"},
+      {u"a/..\\b.txt", u"b.txt"},
+      {u"a\\../b.txt", u"b.txt"},
+      {u"C:\\Windows\\x.dll", u"Windows\\x.dll"},
+      {u"C:../x", u"x"},
+      {u"x:/..\\y", u"y"},
+      {u"/etc/passwd", u"etc/passwd"},
+      {u"\\\\server\\share\\f", u"server\\share\\f"},
+      {u"..", u""},
+      {u"a/..", u""},
+      {u"../", u""},
+      {u"a..b/c..txt", u"a..b/c..txt"},
+      {u"文档/说明.txt", u"文档/说明.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CleanEntryName(c.name), WString(c.cleaned)) << Utf16ToUtf8(c.name);
+}
+
+TEST_F(ExtractPackageTest, FreshFolderGetsEveryEntryWithItsAttributes) {
+  ASSERT_TRUE(MakeZip(archive, {{"readme.txt", "hello"},
+                                {"bin/", ""},
+                                {"bin/app.exe", std::string(200000, 'x'), 0755u << 16, true},
+                                {"文档/说明.txt", "中文"},
+                                {"ro.txt", "locked", 0x1}}));
+  EXPECT_TRUE(Extract());
+  EXPECT_EQ(InstalledTree(), (std::vector<std::string>{"bin/", "bin/app.exe", "readme.txt", "ro.txt",
+                                                       "文档/", "文档/说明.txt"}));
+  EXPECT_EQ(ReadWholeFile(install + u"bin/app.exe"), std::string(200000, 'x'));
+  EXPECT_EQ(ReadWholeFile(install + u"文档/说明.txt"), "中文");
+  auto perms = fs::status(fs::path(install + u"ro.txt")).permissions();
+  EXPECT_EQ(perms & fs::perms::owner_write, fs::perms::none);
+  EXPECT_NE(fs::status(fs::path(install + u"bin/app.exe")).permissions() & fs::perms::owner_exec,
+            fs::perms::none);
+  // The entry's time, 2024-06-15 12:30 local, not the time of writing.
+  auto written = fs::last_write_time(fs::path(install + u"readme.txt"));
+  EXPECT_LT(written, fs::last_write_time(fs::path(archive)) - std::chrono::hours(24));
+  EXPECT_TRUE(FolderNames(temp).empty());
+}
+
+TEST_F(ExtractPackageTest, ProgressRunsFromFiftyToBelowNinetyFive) {
+  struct Case {
+    int entries;
+    std::vector<int> expected;
+  } cases[] = {{1, {50}}, {4, {50, 61, 72, 83}}, {3, {50, 65, 80}}};
+  for (const Case& c : cases) {
+    std::vector<ZipItem> items;
+    for (int i = 0; i < c.entries; ++i) items.push_back({"f" + std::to_string(i), "x"});
+    ASSERT_TRUE(MakeZip(archive, items));
+    EXPECT_TRUE(Extract());
+    EXPECT_EQ(progress, c.expected) << c.entries << " entries";
+  }
+}
+
+TEST_F(ExtractPackageTest, HostileNamesLandInsideTheInstallFolder) {
+  ASSERT_TRUE(MakeZip(archive, {{"../../escape1.txt", "1"},
+                                {"C:\\escape2.txt", "2"},
+                                {"/escape3.txt", "3"},
+                                {"sub/../../escape4.txt", "4"},
+                                {"..\\", ""}}));
+  EXPECT_TRUE(Extract());
+  EXPECT_EQ(InstalledTree(),
+            (std::vector<std::string>{"escape1.txt", "escape2.txt", "escape3.txt", "escape4.txt"}));
+  EXPECT_EQ(FolderNames(scratch.path), (std::vector<WString>{u"inst", u"package.zip", u"temp"}));
+}
+
+TEST_F(ExtractPackageTest, RunningProgramIsReplaced) {
+  RunningProgram running;
+  ASSERT_TRUE(running.Start(install + u"app" + ProgramSuffix()));
+  ASSERT_TRUE(MakeZip(archive, {{"app" + Utf16ToUtf8(ProgramSuffix()), "new program"}}));
+  EXPECT_TRUE(Extract());
+  EXPECT_EQ(ReadWholeFile(install + u"app" + ProgramSuffix()), "new program");
+  // Windows parks the old copy in the temporary folder until the restart; Linux unlinks it.
+  for (const WString& name : FolderNames(install)) EXPECT_EQ(name, u"app" + ProgramSuffix());
+  for (const WString& name : FolderNames(temp)) EXPECT_TRUE(IsReplacementName(name)) << Utf16ToUtf8(name);
+}
+
+TEST_F(ExtractPackageTest, FolderInTheWayIsMovedToTheTemporaryFolder) {
+  ASSERT_TRUE(WriteWholeFile(install + u"data.bin" + sep + u"old.txt", "old"));
+  ASSERT_TRUE(MakeZip(archive, {{"first.txt", "1"}, {"data.bin", "new data"}}));
+  EXPECT_TRUE(Extract());
+  EXPECT_EQ(ReadWholeFile(install + u"data.bin"), "new data");
+  EXPECT_EQ(FolderNames(install), (std::vector<WString>{u"data.bin", u"first.txt"}));
+  // "<token><index>.del": the token is "%f" of [1, 2), the index that of the entry (1).
+  std::vector<WString> parked = FolderNames(temp);
+  ASSERT_EQ(parked.size(), 1u);
+  EXPECT_TRUE(IsReplacementName(parked[0])) << Utf16ToUtf8(parked[0]);
+  EXPECT_EQ(parked[0].substr(parked[0].size() - 5), u"1.del");
+  EXPECT_EQ(ReadWholeFile(temp + parked[0] + sep + u"old.txt"), "old");
+}
+
+TEST_F(ExtractPackageTest, FileHeldWithoutSharingIsReportedAndKept) {
+  ASSERT_TRUE(WriteWholeFile(install + u"held.dll", "old"));
+  HeldFile held;
+  if (!held.Hold(install + u"held.dll")) GTEST_SKIP() << "no mandatory file locks on this platform";
+  ASSERT_TRUE(MakeZip(archive, {{"held.dll", "new"}, {"other.txt", "other"}}));
+  // Such a file can be neither written nor renamed: both attempts fail, the rest goes on.
+  EXPECT_FALSE(Extract());
+  held.Release();
+  EXPECT_EQ(ReadWholeFile(install + u"held.dll"), "old");
+  EXPECT_EQ(ReadWholeFile(install + u"other.txt"), "other");
+  EXPECT_EQ(FolderNames(install), (std::vector<WString>{u"held.dll", u"other.txt"}));
+  EXPECT_EQ(progress, (std::vector<int>{50, 72}));
+}
+
+TEST_F(ExtractPackageTest, ReadOnlyLeftoverIsReplaced) {
+  ASSERT_TRUE(WriteWholeFile(install + u"old.cfg", "old"));
+  fs::permissions(fs::path(install + u"old.cfg"), fs::perms::owner_write | fs::perms::group_write |
+                                                      fs::perms::others_write,
+                  fs::perm_options::remove);
+  ASSERT_TRUE(MakeZip(archive, {{"old.cfg", "new", 0x1}}));
+  EXPECT_TRUE(Extract());
+  EXPECT_EQ(ReadWholeFile(install + u"old.cfg"), "new");
+  EXPECT_EQ(FolderNames(install), std::vector<WString>{u"old.cfg"});
+}
+
+TEST_F(ExtractPackageTest, EmptyFilesStayEmpty) {
+  ASSERT_TRUE(MakeZip(archive, {{"empty.txt", ""}, {"dir/", ""}, {"dir/empty2", ""}, {"full", "x"}}));
+  EXPECT_TRUE(Extract());
+  EXPECT_EQ(GetFileSize64(install + u"empty.txt"), 0u);
+  EXPECT_EQ(GetFileSize64(install + u"dir" + sep + u"empty2"), 0u);
+  EXPECT_EQ(GetFileSize64(install + u"full"), 1u);
+  EXPECT_EQ(GetFileSize64(install + u"dir" + sep), kNoFileSize);  // folders are never "empty files"
+  EXPECT_EQ(progress.size(), 4u);
+}
+
+TEST_F(ExtractPackageTest, DamagedEntryIsReportedAndTheRestExtracted) {
+  const std::string payload = "payload-with-a-checksum-0123456789";
+  ASSERT_TRUE(MakeZip(archive, {{"good.txt", "good"}, {"bad.txt", payload, 0, false, true}}));
+  std::string bytes = ReadWholeFile(archive);
+  size_t at = bytes.find(payload);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] ^= 0x20;
+  ASSERT_TRUE(WriteWholeFile(archive, bytes));
+  EXPECT_FALSE(Extract());
+  EXPECT_EQ(ReadWholeFile(install + u"good.txt"), "good");
+  EXPECT_EQ(progress, (std::vector<int>{50, 72}));
+}
+
+TEST_F(ExtractPackageTest, NotAnArchiveIsReportedWithoutProgress) {
+  ASSERT_TRUE(WriteWholeFile(archive, std::string(4096, 'n')));
+  EXPECT_FALSE(Extract());
+  EXPECT_TRUE(progress.empty());
+  EXPECT_TRUE(FolderNames(install).empty());
+  archive = scratch.path + u"missing.zip";
+  EXPECT_FALSE(Extract());
+}
+
+TEST_F(ExtractPackageTest, OverlongNamesAreSkippedNotShortened) {
+  // 264 characters: longer than any name taken from an archive. "d/" + 256: a name the platform
+  // cannot hold under the install folder (one folder level too long on Linux, the whole path on
+  // Windows).
+  ASSERT_TRUE(MakeZip(archive, {{std::string(260, 'a') + ".txt", "1"},
+                                {"d/" + std::string(256, 'b'), "2"},
+                                {"kept.txt", "3"}}));
+  EXPECT_FALSE(Extract());
+  EXPECT_EQ(InstalledTree(), std::vector<std::string>{"kept.txt"});
+  EXPECT_EQ(progress, (std::vector<int>{50, 65, 80}));
+}
+
+TEST(RandomToken, SixDecimalsBetweenOneAndTwo) {
+  std::string a = MakeRandomToken(), b = MakeRandomToken();
+  EXPECT_TRUE(std::regex_match(a, std::regex(R"(1\.\d{6})"))) << a;
+  EXPECT_TRUE(std::regex_match(b, std::regex(R"(1\.\d{6})"))) << b;
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "sys/process.h"
+#include "tests/engine/launch_fixture.h"
+
+namespace {
+
+// Sets SUDO_UID for one scope.
+class SudoUid {
+ public:
+  explicit SudoUid(const char* uid) {
+    const char* old = std::getenv("SUDO_UID");
+    had_ = old != nullptr;
+    if (had_) saved_ = old;
+    if (uid) setenv("SUDO_UID", uid, 1); else unsetenv("SUDO_UID");
+  }
+  ~SudoUid() {
+    if (had_) setenv("SUDO_UID", saved_.c_str(), 1); else unsetenv("SUDO_UID");
+  }
+
+ private:
+  bool had_;
+  std::string saved_;
+};
+
+TEST_F(LaunchTest, RootStartsTheProgramAsTheSudoUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  {
+    SudoUid sudo("65534");  // nobody
+    ASSERT_TRUE(LaunchAsDesktopUser(program, installDir));
+  }
+  std::vector<Record> records = WaitForRecords(Records(), 1);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].find("user")->second, "65534:65534");
+  EXPECT_EQ(records[0].find("home")->second, "/nonexistent");
+  EXPECT_EQ(records[0].find("cwd")->second, WorkingFolder());
+  EXPECT_EQ(records[0].find("cmd")->second, Utf16ToUtf8(program));
+}
+
+TEST_F(LaunchTest, WithoutADesktopUserTheProgramRunsAsTheInstaller) {
+  SudoUid sudo(nullptr);
+  ASSERT_TRUE(LaunchAsDesktopUser(program, installDir));
+  std::vector<Record> records = WaitForRecords(Records(), 1);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].find("user")->second, std::to_string(getuid()) + ":" + std::to_string(getgid()));
+  EXPECT_EQ(records[0].find("cwd")->second, WorkingFolder());
+}
+
+TEST_F(LaunchTest, MissingProgramIsNotStarted) {
+  EXPECT_FALSE(LaunchAsDesktopUser(installDir + u"absent", installDir));
+}
+
+}  // namespace

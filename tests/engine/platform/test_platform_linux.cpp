@@ -1,0 +1,111 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "sys/environment.h"
+#include "tests/engine/test_platform.h"
+
+namespace {
+
+// Undoes the Desktop Entry value escapes.
+std::string UnescapeValue(const std::string& value) {
+  std::string out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size()) {
+      char c = value[++i];
+      out += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c == 's' ? ' ' : c;
+    } else {
+      out += value[i];
+    }
+  }
+  return out;
+}
+
+// The first Exec argument, quoted or bare, with "%%" and the quoting escapes undone.
+std::string FirstExecArgument(const std::string& exec) {
+  std::string out;
+  if (exec.empty() || exec[0] != '"') return exec.substr(0, exec.find(' '));
+  for (size_t i = 1; i < exec.size() && exec[i] != '"'; ++i) {
+    if (exec[i] == '\\' && i + 1 < exec.size()) ++i;
+    else if (exec[i] == '%' && i + 1 < exec.size() && exec[i + 1] == '%') ++i;
+    out += exec[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+WString ProgramSuffix() { return WString(); }
+
+WString RecorderProgram() { return GetModuleFolder() + u"qh_test_recorder"; }
+
+bool RunningProgram::Start(const WString& path) {
+  std::string file = Utf16ToUtf8(path);
+  std::error_code ec;
+  std::filesystem::copy_file(Utf16ToUtf8(RecorderProgram()), file,
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) return false;
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl(file.c_str(), file.c_str(), "sleep", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0) return false;
+  handle_ = pid;
+  // Running once the copy has replaced the test program in the child.
+  const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+  for (int i = 0; i < 500; ++i) {
+    char target[4096];
+    ssize_t n = readlink(exe.c_str(), target, sizeof target - 1);
+    if (n > 0 && std::string(target, static_cast<size_t>(n)) == file) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+void RunningProgram::Stop() {
+  if (handle_ <= 0) return;
+  kill(static_cast<pid_t>(handle_), SIGKILL);
+  waitpid(static_cast<pid_t>(handle_), nullptr, 0);
+  handle_ = 0;
+}
+
+bool HeldFile::Hold(const WString&) { return false; }
+void HeldFile::Release() {}
+
+WString ShortcutFile(const WString& linkPath) {
+  WString path = linkPath.substr(0, linkPath.size() - 4) + u".desktop";
+  for (char16_t& c : path)
+    if (c == u'\\') c = u'/';
+  return path;
+}
+
+void IsolateUserFolders(const WString& folder) {
+  const std::string root = Utf16ToUtf8(folder);
+  setenv("QH_REGISTRY_ROOT", (root + "registry").c_str(), 1);
+  setenv("HOME", (root + "home").c_str(), 1);
+  setenv("XDG_DATA_HOME", (root + "home/.local/share").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root + "home/.config").c_str(), 1);
+}
+
+WString RegisterProbeDll() { return WString(); }
+
+std::string MachineKey32(const std::string& key) { return key; }
+
+LoadedLink LoadShortcut(const WString& linkPath) {
+  std::string path = Utf16ToUtf8(ShortcutFile(linkPath));
+  LoadedLink link;
+  std::ifstream in(path);
+  if (!in) return link;
+  link.found = true;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("Exec=", 0) == 0) link.target = Utf8ToUtf16(FirstExecArgument(UnescapeValue(line.substr(5))));
+    if (line.rfind("Path=", 0) == 0) link.workingFolder = Utf8ToUtf16(UnescapeValue(line.substr(5)));
+  }
+  return link;
+}

@@ -1,0 +1,91 @@
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include "sys/environment.h"
+#include "tests/engine/test_platform.h"
+
+namespace {
+
+const wchar_t* W(const WString& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+
+}  // namespace
+
+WString ProgramSuffix() { return u".exe"; }
+
+WString RecorderProgram() { return GetModuleFolder() + u"qh_test_recorder.exe"; }
+
+bool RunningProgram::Start(const WString& path) {
+  if (!CopyFileW(W(RecorderProgram()), W(path), FALSE)) return false;
+  WString command = u"\"" + path + u"\" sleep";
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(W(path), const_cast<wchar_t*>(W(command)), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &si, &pi))
+    return false;
+  CloseHandle(pi.hThread);
+  WaitForInputIdle(pi.hProcess, 2000);
+  handle_ = reinterpret_cast<intptr_t>(pi.hProcess);
+  return true;
+}
+
+void RunningProgram::Stop() {
+  if (!handle_) return;
+  HANDLE process = reinterpret_cast<HANDLE>(handle_);
+  TerminateProcess(process, 0);
+  WaitForSingleObject(process, 5000);
+  CloseHandle(process);
+  handle_ = 0;
+}
+
+bool HeldFile::Hold(const WString& path) {
+  HANDLE h = CreateFileW(W(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<intptr_t>(h);
+  return true;
+}
+
+void HeldFile::Release() {
+  if (handle_ == -1) return;
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = -1;
+}
+
+WString ShortcutFile(const WString& linkPath) { return linkPath; }
+
+void IsolateUserFolders(const WString&) {}
+
+WString RegisterProbeDll() { return GetModuleFolder() + u"qh_test_register_probe.dll"; }
+
+std::string MachineKey32(const std::string& key) {
+  // SOFTWARE\X -> SOFTWARE\Wow6432Node\X
+  size_t cut = key.find('\\');
+  return key.substr(0, cut + 1) + "Wow6432Node" + key.substr(cut);
+}
+
+LoadedLink LoadShortcut(const WString& linkPath) {
+  LoadedLink result;
+  HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  IShellLinkW* link = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&link)))) {
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+      if (SUCCEEDED(file->Load(W(linkPath), STGM_READ))) {
+        wchar_t buffer[MAX_PATH] = {};
+        result.found = true;
+        if (SUCCEEDED(link->GetPath(buffer, MAX_PATH, nullptr, SLGP_RAWPATH)))
+          result.target = reinterpret_cast<const char16_t*>(buffer);
+        buffer[0] = 0;
+        if (SUCCEEDED(link->GetWorkingDirectory(buffer, MAX_PATH)))
+          result.workingFolder = reinterpret_cast<const char16_t*>(buffer);
+      }
+      file->Release();
+    }
+    link->Release();
+  }
+  if (SUCCEEDED(init)) CoUninitialize();
+  return result;
+}

@@ -1,0 +1,60 @@
+#pragma once
+#include <string>
+
+#include "sys/text.h"
+
+// What the engine tests need from the system beyond the faces under test: programs held running,
+// files held open, shortcuts read back, a desktop shell for the launch. One file per platform.
+
+// Name suffix of programs ("", ".exe").
+WString ProgramSuffix();
+
+// The recorder test program (next to the test program): run with "sleep" it waits a minute;
+// otherwise it writes records/<pid>.txt next to itself: "cmd=" its command line, "arg=" each
+// argument, "cwd=" its working folder, "user=" its user.
+WString RecorderProgram();
+
+// A copy of the recorder started at `path` with "sleep", so the file is a running program.
+class RunningProgram {
+ public:
+  bool Start(const WString& path);
+  void Stop();
+  ~RunningProgram() { Stop(); }
+
+ private:
+  intptr_t handle_ = 0;
+};
+
+// A file held open for writing without any sharing. Linux has no such lock: Hold fails there.
+class HeldFile {
+ public:
+  bool Hold(const WString& path);
+  void Release();
+  ~HeldFile() { Release(); }
+
+ private:
+  intptr_t handle_ = -1;
+};
+
+// The file a shortcut request for `linkPath` (".lnk") really writes.
+WString ShortcutFile(const WString& linkPath);
+
+// Points the per-user stores (registry, home, XDG folders) at `folder` where the platform reads
+// them from the environment (Linux); Windows tests already run in a Wine prefix of their own.
+void IsolateUserFolders(const WString& folder);
+
+// The test DLL whose DllRegisterServer records regsvr32's command line; empty where DLLs are not
+// registered (Linux).
+WString RegisterProbeDll();
+
+// Where a 64-bit process finds a key written to the 32-bit view of HKEY_LOCAL_MACHINE.
+std::string MachineKey32(const std::string& key);
+
+// A shortcut read back: the link's target and working folder.
+struct LoadedLink {
+  bool found = false;
+  WString target;
+  WString workingFolder;
+};
+// `linkPath` names the ".lnk" the engine was asked for.
+LoadedLink LoadShortcut(const WString& linkPath);
