@@ -1,0 +1,34 @@
+// bench_extract ARCHIVE FOLDER: unpacks ARCHIVE into FOLDER with ExtractPackage, as the install
+// worker does (progress posted per entry), and prints its own peak memory.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "engine/extract_package.h"
+#include "sys/file_system.h"
+
+namespace {
+
+// VmHWM of /proc/self/status in kB, or -1.
+long PeakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: bench_extract ARCHIVE FOLDER\n");
+    return 2;
+  }
+  long posted = 0;
+  WString folder = Utf8ToUtf16(argv[2]);
+  if (folder.back() != u'/') folder += u'/';
+  bool whole = ExtractPackage(Utf8ToUtf16(argv[1]), folder, GetTempFolder(), [&](int) { ++posted; });
+  std::printf("entries: %ld\nwhole: %d\npeak_rss_kb: %ld\n", posted, whole ? 1 : 0, PeakResidentKb());
+  return whole ? 0 : 1;
+}
