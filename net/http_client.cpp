@@ -1,0 +1,235 @@
+#include "net/http_client.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+
+#include "sys/files.h"
+
+namespace {
+
+constexpr long kGetTimeoutSeconds = 30;
+constexpr long kConnectTimeoutSeconds = 30;
+constexpr char kUserAgentLine[] =
+    "User-Agent: Mozilla/5.0 (Windows NT 10.0; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/70.0.3538.25 Safari/537.36 Core/1.70.3878.400 QQBrowser/10.8.4518.400";
+constexpr char kNotInitialised[] = "InitLibCurl is not invoked";
+// libcurl hands the write callback blocks of this size at most; a larger receive buffer means
+// fewer, larger writes on fast links (the curl tool uses the same size).
+constexpr long kDownloadBufferSize = 100 * 1024;
+
+std::mutex caFileLock;
+std::string caFile;
+
+// libcurl's global set-up, once per process, before the first handle: curl_easy_init would do it
+// too, but not safely when two threads make their first handle at the same moment.
+CURL* NewHandle() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+  return curl_easy_init();
+}
+
+bool IsSchemeChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '-' || c == '.';
+}
+
+// "Host: host[:port]" of a URL that starts with a scheme, or empty text. A "://" further on (in
+// a query, say) names no host.
+std::string HostLine(const std::string& url) {
+  size_t first = url.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  std::string trimmed = url.substr(first, url.find_last_not_of(' ') - first + 1);
+  size_t marker = trimmed.find("://");
+  if (marker == std::string::npos || marker == 0) return std::string();
+  for (size_t i = 0; i < marker; ++i)
+    if (!IsSchemeChar(trimmed[i])) return std::string();
+  size_t start = marker + 3;
+  size_t end = trimmed.find('/', start);
+  return "Host: " + trimmed.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+size_t WriteToFile(char* data, size_t size, size_t count, void* file) {
+  return std::fwrite(data, 1, size * count, static_cast<std::FILE*>(file));
+}
+
+struct ProgressRecord {
+  void* context;
+  CURL* handle;
+  DownloadProgressReceiver receiver;
+};
+
+int ReportProgress(void* record, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t,
+                   curl_off_t) {
+  auto* progress = static_cast<ProgressRecord*>(record);
+  if (!progress->receiver) return 0;
+  curl_off_t speed = 0;
+  curl_easy_getinfo(progress->handle, CURLINFO_SPEED_DOWNLOAD_T, &speed);
+  return progress->receiver(progress->context, downloadTotal, downloadNow,
+                            static_cast<double>(speed))
+             ? 0
+             : 1;
+}
+
+void SetTrust(CURL* handle, const std::string& bundle) {
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!bundle.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, bundle.c_str());
+}
+
+}  // namespace
+
+HttpClient::HttpClient() = default;
+
+HttpClient::~HttpClient() {
+  if (handle) curl_easy_cleanup(static_cast<CURL*>(handle));
+}
+
+void HttpClient::SetCaFile(const std::string& path) {
+  std::lock_guard<std::mutex> guard(caFileLock);
+  caFile = path;
+}
+
+std::string HttpClient::CaFile() {
+  std::lock_guard<std::mutex> guard(caFileLock);
+  return caFile;
+}
+
+bool HttpClient::InitLibCurl() {
+  std::lock_guard<std::mutex> guard(lock);
+  errorText.clear();
+  if (handle) curl_easy_cleanup(static_cast<CURL*>(handle));
+  CURL* h = NewHandle();
+  handle = h;
+  if (!h) return false;
+  SetTrust(h, CaFile());
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &HttpClient::WriteBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(h, CURLOPT_HEADER, 0L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT, kGetTimeoutSeconds);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  return true;
+}
+
+size_t HttpClient::WriteBody(char* data, size_t size, size_t count, void* client) {
+  auto* self = static_cast<HttpClient*>(client);
+  size_t bytes = size * count;
+  if (!self->mirrorPath.empty()) {
+    if (std::FILE* mirror = OpenFile(self->mirrorPath, "ab+")) {
+      std::fwrite(data, 1, bytes, mirror);
+      std::fclose(mirror);
+    }
+  }
+  self->bodyText.append(data, bytes);
+  return bytes;
+}
+
+long HttpClient::Get(const std::string& url, std::string& text, const WString& mirror) {
+  std::lock_guard<std::mutex> guard(lock);
+  mirrorPath = mirror;
+  RemoveFile(mirror);
+  if (url.empty()) return 0;
+  size_t separator = mirror.find_last_of(u"\\/");
+  if (separator != WString::npos) EnsureFolder(mirror.substr(0, separator));
+  bool hasScheme = url.find("http://") != std::string::npos ||
+                   url.find("https://") != std::string::npos;
+  std::string effectiveUrl = hasScheme ? url : "http://" + url;
+
+  if (!handle) {
+    text = kNotInitialised;
+    return CURLE_UNKNOWN_OPTION;
+  }
+  CURL* h = static_cast<CURL*>(handle);
+  bodyText.clear();
+  curl_slist* headers = nullptr;
+  headers = curl_slist_append(headers, "Accept: */*");
+  headers = curl_slist_append(headers, "Accept-Language: zh-CN");
+  headers = curl_slist_append(headers, kUserAgentLine);
+  std::string hostLine = HostLine(effectiveUrl);
+  if (!hostLine.empty()) headers = curl_slist_append(headers, hostLine.c_str());
+  headers = curl_slist_append(headers, "Connection: Keep-Alive");
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(h, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
+  curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  std::memset(errorBuffer, 0, sizeof errorBuffer);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(h, CURLOPT_URL, effectiveUrl.c_str());
+  CURLcode code = curl_easy_perform(h);
+  // The list must outlive the handle's use of it: no transfer runs on it until the next Get.
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+  curl_slist_free_all(headers);
+  // Re-encoded once the body is complete: a character split between two blocks stays whole.
+  bodyText = Utf16ToUtf8(Utf8ToUtf16(bodyText));
+  bool succeeded = code == CURLE_OK;
+  if (!succeeded) errorText = curl_easy_strerror(code);
+
+  long status = 0;
+  CURLcode info = curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  if (info != CURLE_OK) status = info;
+
+  std::string detail(errorBuffer, strnlen(errorBuffer, sizeof errorBuffer));
+  if (succeeded)
+    text = bodyText.empty() ? detail : bodyText;
+  else
+    text = detail.empty() ? errorText : detail;
+  return status;
+}
+
+bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, const char* url,
+                              const std::string& nameServers, const WString& targetPath) {
+  RemoveFile(targetPath);
+  if (!url || !*url) return false;
+  size_t separator = targetPath.find_last_of(u"\\/");
+  if (separator != WString::npos) EnsureFolder(targetPath.substr(0, separator));
+  std::FILE* file = OpenFile(targetPath, "ab+");
+  if (!file) return false;
+  CURL* h = NewHandle();
+  if (!h) {
+    std::fclose(file);
+    RemoveFile(targetPath);
+    return false;
+  }
+  ProgressRecord progress{context, h, receiver};
+  curl_easy_setopt(h, CURLOPT_URL, url);
+  SetTrust(h, CaFile());
+  curl_easy_setopt(h, CURLOPT_HEADER, 0L);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteToFile);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, file);
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kDownloadBufferSize);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  // Without c-ares libcurl refuses this (CURLE_NOT_BUILT_IN) and the system resolves names.
+  if (!nameServers.empty()) curl_easy_setopt(h, CURLOPT_DNS_SERVERS, nameServers.c_str());
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ReportProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
+  curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  // Stalled: under one byte per second over the whole bound.
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+
+  CURLcode code = curl_easy_perform(h);
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(h);
+  // A failed final flush loses the tail of the file: that is a failed download too.
+  bool closed = std::fclose(file) == 0;
+  if (code == CURLE_OK && status >= 200 && status <= 399 && closed) return true;
+  RemoveFile(targetPath);
+  return false;
+}
+
+bool HttpClient::EnsureFolder(const WString& path) {
+  if (IsFolder(path)) return true;
+  size_t separator = path.find_last_of(u"\\/");
+  if (separator == WString::npos) return false;
+  WString parent = path.substr(0, separator);
+  if (IsFolder(parent) || EnsureFolder(parent)) return MakeFolder(path);
+  return false;
+}

@@ -1,0 +1,73 @@
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "sys/text.h"
+
+// Download progress: (context, expected total bytes or 0 while unknown, bytes received so far,
+// average speed in bytes per second). Returning false aborts the transfer.
+using DownloadProgressReceiver = bool (*)(void* context, int64_t total, int64_t received,
+                                          double speed);
+
+// HTTP(S) over libcurl's easy interface, for two jobs: short GET requests whose answer comes back
+// as text (statistics), and downloads of a file with progress (the package).
+//
+// - The GET path reuses one handle made by InitLibCurl; InitLibCurl and Get hold the client's lock,
+//   so threads may share a client for GETs.
+// - DownloadFile makes a fresh handle per call, touches no field and takes no lock.
+// - Certificates and host names are always verified, against the platform's trusted store or the
+//   file named by SetCaFile.
+// - Redirects are followed up to kMaxRedirects; a download follows them to HTTPS only.
+class HttpClient {
+ public:
+  static constexpr long kMaxRedirects = 10;
+  // A download that receives no byte for this long fails.
+  static constexpr long kDefaultStallSeconds = 60;
+
+  HttpClient();
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Makes the GET handle; false if libcurl could not make one.
+  bool InitLibCurl();
+
+  // GETs `url` ("http://" is put in front when it names no scheme) and returns the final HTTP
+  // status (an error page's status too), 0 when no response arrived or the URL is empty, or 48
+  // without InitLibCurl. `text` receives the body as well-formed UTF-8 up to its first NUL, or the
+  // reason of a failure; an empty URL leaves it alone. A non-empty `mirrorPath` receives a raw
+  // copy of the body.
+  long Get(const std::string& url, std::string& text, const WString& mirrorPath);
+
+  // Downloads `url` to `targetPath`, creating its folders. True when the transfer completed with a
+  // status from 200 to 399; otherwise no file is left behind. `nameServers` asks for name
+  // resolution through those servers where libcurl can do it, and is ignored otherwise.
+  // `receiver` (may be null) is called on this thread during the transfer.
+  bool DownloadFile(void* context, DownloadProgressReceiver receiver, const char* url,
+                    const std::string& nameServers, const WString& targetPath);
+
+  // True if the folder exists afterwards; missing parents are created first.
+  static bool EnsureFolder(const WString& path);
+
+  // How long a download may go without receiving a byte before it fails.
+  void SetStallSeconds(long seconds) { stallSeconds = seconds; }
+
+  // The one hook that changes trust, for tests with their own authority: transfers started after
+  // the call verify servers against the CA certificates of this PEM file (CURLOPT_CAINFO) instead
+  // of the platform's default ones. Verification is never turned off; an empty path restores the
+  // default.
+  static void SetCaFile(const std::string& path);
+
+ private:
+  static size_t WriteBody(char* data, size_t size, size_t count, void* client);
+  static std::string CaFile();
+
+  std::string bodyText;
+  void* handle = nullptr;  // CURL*
+  std::string errorText;
+  char errorBuffer[256] = {};  // CURL_ERROR_SIZE
+  WString mirrorPath;
+  std::mutex lock;
+  long stallSeconds = kDefaultStallSeconds;
+};

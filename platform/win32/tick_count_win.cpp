@@ -1,0 +1,5 @@
+#include <windows.h>
+
+#include "sys/tick_count.h"
+
+uint32_t TickCount() { return GetTickCount(); }
