@@ -1,5 +1,6 @@
 # Unit tests: one GoogleTest binary per area. Linux lists every test case with ctest; the Windows
 # build runs each binary as one ctest entry through scripts/wine-exec (a Wine prefix per binary).
+# PROPERTIES are further ctest properties (FIXTURES_REQUIRED and the like).
 enable_testing()
 include(GoogleTest)
 if(WIN32)
@@ -7,13 +8,14 @@ if(WIN32)
 endif()
 
 function(qh_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} qh_gtest)
   if(WIN32)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "${T_ENV}")
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "${T_ENV}" ${T_PROPERTIES})
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT "${T_ENV}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 120 ENVIRONMENT "${T_ENV}" ${T_PROPERTIES})
   endif()
 endfunction()

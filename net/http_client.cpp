@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "sys/files.h"
@@ -53,15 +54,29 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* file) {
   return std::fwrite(data, 1, size * count, static_cast<std::FILE*>(file));
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct ProgressRecord {
   void* context;
   CURL* handle;
   DownloadProgressReceiver receiver;
+  Clock::duration stallBound;
+  curl_off_t lastCount;
+  Clock::time_point lastChange;  // when lastCount last changed
 };
 
+// libcurl calls this about once a second and whenever data arrives, so it also notices a
+// transfer that has stopped moving: no new byte within the stall bound aborts it.
 int ReportProgress(void* record, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t,
                    curl_off_t) {
   auto* progress = static_cast<ProgressRecord*>(record);
+  Clock::time_point now = Clock::now();
+  if (downloadNow != progress->lastCount) {
+    progress->lastCount = downloadNow;
+    progress->lastChange = now;
+  } else if (now - progress->lastChange >= progress->stallBound) {
+    return 1;
+  }
   if (!progress->receiver) return 0;
   curl_off_t speed = 0;
   curl_easy_getinfo(progress->handle, CURLINFO_SPEED_DOWNLOAD_T, &speed);
@@ -193,7 +208,8 @@ bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, 
     RemoveFile(targetPath);
     return false;
   }
-  ProgressRecord progress{context, h, receiver};
+  ProgressRecord progress{context, h, receiver, std::chrono::seconds(stallSeconds), -1,
+                          Clock::time_point()};
   curl_easy_setopt(h, CURLOPT_URL, url);
   SetTrust(h, CaFile());
   curl_easy_setopt(h, CURLOPT_HEADER, 0L);
@@ -210,9 +226,6 @@ bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, 
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
   curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  // Stalled: under one byte per second over the whole bound.
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stallSeconds);
 
   CURLcode code = curl_easy_perform(h);
   long status = 0;

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "net/http_client.h"
+#include "sys/files.h"
+#include "test_server.h"
+
+namespace {
+
+using test_server::Listener;
+using test_server::Url;
+
+struct Progress {
+  int calls = 0;
+  int64_t lastTotal = -1;
+  int64_t lastReceived = -1;
+  bool keepGoing = true;
+};
+
+bool Receive(void* context, int64_t total, int64_t received, double) {
+  auto* progress = static_cast<Progress*>(context);
+  ++progress->calls;
+  progress->lastTotal = total;
+  progress->lastReceived = received;
+  return progress->keepGoing;
+}
+
+class DownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { target = test_server::ScratchFolder() + u"package.zip"; }
+
+  bool Download(const std::string& url, const std::string& nameServers = std::string()) {
+    return client.DownloadFile(&progress, &Receive, url.c_str(), nameServers, target);
+  }
+  bool TargetExists() {
+    bool exists = false;
+    test_server::ReadFile(target, &exists);
+    return exists;
+  }
+
+  HttpClient client;
+  Progress progress;
+  WString target;
+};
+
+TEST_F(DownloadTest, StoresTheFileAndReportsProgress) {
+  ASSERT_TRUE(Download(Url("/file/300000")));
+  EXPECT_EQ(test_server::ReadFile(target), test_server::Pattern(300000));
+  EXPECT_GT(progress.calls, 0);
+  EXPECT_EQ(progress.lastTotal, 300000);
+  EXPECT_EQ(progress.lastReceived, 300000);
+}
+
+TEST_F(DownloadTest, OutcomeByServerAnswer) {
+  const std::string httpFile = Url("/file/2000", Listener::kHttp);
+  struct Case {
+    std::string url;
+    bool stored;
+  } cases[] = {
+      {Url("/file/2000?nolength"), true},
+      {Url("/redirect/301?to=/file/2000"), true},
+      {Url("/redirect/302?to=" + Url("/file/2000")), true},
+      {Url("/status/404"), false},
+      {Url("/status/500"), false},
+      {Url("/loop"), false},
+      {Url("/drop"), false},
+      {Url("/redirect/302?to=" + httpFile), false},  // downloads stay on HTTPS
+      {Url("/file/2000", Listener::kWrongHost), false},
+      {Url("/file/2000", Listener::kUntrusted), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(Download(c.url), c.stored);
+    if (c.stored)
+      EXPECT_EQ(test_server::ReadFile(target), test_server::Pattern(2000));
+    else
+      EXPECT_FALSE(TargetExists());
+  }
+}
+
+TEST_F(DownloadTest, MissingUrlFailsAndClearsAnOldFile) {
+  for (const char* url : {static_cast<const char*>(nullptr), ""}) {
+    std::FILE* old = OpenFile(target, "wb");
+    ASSERT_NE(old, nullptr);
+    std::fclose(old);
+    EXPECT_FALSE(client.DownloadFile(&progress, &Receive, url, std::string(), target));
+    EXPECT_FALSE(TargetExists());
+  }
+}
+
+TEST_F(DownloadTest, CreatesTheTargetFolders) {
+  target = test_server::ScratchFolder() + u"one\\two/three\\package.zip";
+  ASSERT_TRUE(Download(Url("/file/1000")));
+  EXPECT_EQ(test_server::ReadFile(target), test_server::Pattern(1000));
+}
+
+TEST_F(DownloadTest, NameServerListDoesNotChangeTheDownload) {
+  ASSERT_TRUE(Download(Url("/file/1000"), "127.0.0.1"));
+  EXPECT_EQ(test_server::ReadFile(target), test_server::Pattern(1000));
+}
+
+TEST_F(DownloadTest, ReceiverCanAbort) {
+  progress.keepGoing = false;
+  EXPECT_FALSE(Download(Url("/file/300000")));
+  EXPECT_FALSE(TargetExists());
+}
+
+TEST_F(DownloadTest, StalledTransferFailsAfterTheBound) {
+  client.SetStallSeconds(2);
+  EXPECT_FALSE(Download(Url("/stall")));
+  EXPECT_FALSE(TargetExists());
+  EXPECT_EQ(progress.lastReceived, 1000);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "net/http_client.h"
+#include "net/statistics.h"
+#include "sys/md5.h"
+#include "test_server.h"
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+std::string PercentDecode(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// A flat JSON object of string values, keys in their order; empty on a syntax error.
+Pairs ParseFlatJson(const std::string& json) {
+  Pairs pairs;
+  size_t i = 0;
+  auto expect = [&](char c) { return i < json.size() && json[i++] == c; };
+  auto string = [&](std::string& out) {
+    if (!expect('"')) return false;
+    while (i < json.size() && json[i] != '"') {
+      char c = json[i++];
+      if (c == '\\' && i < json.size()) {
+        char e = json[i++];
+        if (e == 'u') {
+          out += static_cast<char>(std::stoi(json.substr(i, 4), nullptr, 16));
+          i += 4;
+        } else {
+          out += e;
+        }
+      } else {
+        out += c;
+      }
+    }
+    return expect('"');
+  };
+  if (!expect('{')) return {};
+  do {
+    std::string key, value;
+    if (!string(key) || !expect(':') || !string(value)) return {};
+    pairs.emplace_back(key, value);
+  } while (i < json.size() && json[i] == ',' && ++i);
+  if (!expect('}') || i != json.size()) return {};
+  return pairs;
+}
+
+// The request the server recorded under `prefix`, decoded into its JSON pairs.
+Pairs Recorded(const std::string& prefix) {
+  HttpClient reader;
+  std::string target;
+  EXPECT_TRUE(reader.InitLibCurl());
+  EXPECT_EQ(reader.Get(test_server::Url("/recorded" + prefix), target, WString()), 200) << target;
+  const std::string path = prefix + "/api/count/flow?data=";
+  EXPECT_EQ(target.compare(0, path.size(), path), 0) << target;
+  std::string encoded = target.substr(std::min(path.size(), target.size()));
+  // Nothing but unreserved characters and escapes goes out raw.
+  EXPECT_EQ(encoded.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                      "0123456789-._~%"),
+            std::string::npos)
+      << encoded;
+  return ParseFlatJson(PercentDecode(encoded));
+}
+
+TEST(StatisticsTest, ServerReceivesTheSignedNineKeyObject) {
+  const StatisticsEvent events[] = {
+      {"pdf", "0123456789abcdef0123456789abcdef", "1.25.6.91", "", "inst", "empty", "empty"},
+      {"pdf", "0123456789abcdef0123456789abcdef", "1.25.6.91", "install", "succeed", "1001",
+       "bd7"},
+      // Values from an installer's file name: anything a file name may hold, and CP936 bytes.
+      {"pdf", "ABC", "1.0.0.1", "inst", "install", "a b&c#d+e%f\"g\\h", "x y\xC7\xE0\xBA\xCC"},
+      {"pdf", "ABC", "1.0.0.1", "inst", "iclose", "", ""},
+  };
+  int index = 0;
+  for (const StatisticsEvent& event : events) {
+    const std::string prefix = "/stats-" + std::to_string(index++);
+    SCOPED_TRACE(prefix);
+    SendStatisticsEventTo(test_server::Url(prefix), event);
+    Pairs pairs = Recorded(prefix);
+    ASSERT_EQ(pairs.size(), 9u);
+    const char* keys[] = {"appid", "mac", "appver", "fathernode", "node",
+                          "time", "pos", "sign", "bdvid"};
+    for (size_t k = 0; k < 9; ++k) EXPECT_EQ(pairs[k].first, keys[k]);
+    EXPECT_EQ(pairs[0].second, event.appId);
+    EXPECT_EQ(pairs[1].second, event.deviceId);
+    EXPECT_EQ(pairs[2].second, event.appVersion);
+    EXPECT_EQ(pairs[3].second, event.fatherNode);
+    EXPECT_EQ(pairs[4].second, event.node);
+    EXPECT_EQ(pairs[6].second, event.pos);
+    EXPECT_EQ(pairs[8].second, event.bdvid.empty() ? "empty" : event.bdvid);
+    const std::string& time = pairs[5].second;
+    EXPECT_FALSE(time.empty());
+    EXPECT_EQ(time.find_first_not_of("0123456789"), std::string::npos);
+    EXPECT_EQ(pairs[7].second, Md5Hex(event.appId + event.deviceId + event.node + time +
+                                      QH_TEST_SIGN_KEY));
+  }
+}
+
+TEST(StatisticsTest, SignCoversAppIdDeviceNodeAndTimeOnly) {
+  const StatisticsEvent base{"pdf", "mac0", "1.0.0.1", "inst", "install", "pos", "bd"};
+  auto sign = [](const StatisticsEvent& event, int64_t time) {
+    std::string request = StatisticsRequest("https://s", event, time);
+    size_t at = request.find("%22sign%22%3A%22") + 16;
+    return request.substr(at, 32);
+  };
+  const std::string original = sign(base, 1700000000);
+  StatisticsEvent changed = base;
+  changed.appVersion = "2.0.0.0";
+  changed.fatherNode = "";
+  changed.pos = "other pos";
+  changed.bdvid = "";
+  EXPECT_EQ(sign(changed, 1700000000), original);
+  EXPECT_NE(sign(base, 1700000001), original);
+  for (std::string StatisticsEvent::*field :
+       {&StatisticsEvent::appId, &StatisticsEvent::deviceId, &StatisticsEvent::node}) {
+    changed = base;
+    changed.*field += "x";
+    EXPECT_NE(sign(changed, 1700000000), original);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "net/http_client.h"
+#include "sys/files.h"
+
+namespace test_server {
+namespace {
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+const std::map<std::string, std::string>& State() {
+  static const std::map<std::string, std::string> state = [] {
+    std::map<std::string, std::string> values;
+    std::ifstream in(Env("QH_TEST_SERVER") + "/state");
+    std::string name, value;
+    while (in >> name >> value) values[name] = value;
+    return values;
+  }();
+  return state;
+}
+
+const char* PortName(Listener listener) {
+  switch (listener) {
+    case Listener::kHttps: return "port_https";
+    case Listener::kWrongHost: return "port_wronghost";
+    case Listener::kUntrusted: return "port_untrusted";
+    case Listener::kHttp: return "port_http";
+  }
+  return "";
+}
+
+// Trusts the test CA for the whole run and checks that the server is there.
+class ServerEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_FALSE(State().empty()) << "no test server state under QH_TEST_SERVER="
+                                  << Env("QH_TEST_SERVER");
+    HttpClient::SetCaFile(CaFile());
+  }
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+
+}  // namespace
+
+std::string HostAndPort(Listener listener) {
+  auto found = State().find(PortName(listener));
+  return "localhost:" + (found == State().end() ? std::string("0") : found->second);
+}
+
+std::string Url(const std::string& path, Listener listener) {
+  return (listener == Listener::kHttp ? "http://" : "https://") + HostAndPort(listener) + path;
+}
+
+std::string CaFile() { return Env("QH_TEST_SERVER") + "/ca.pem"; }
+
+WString ScratchFolder() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  std::filesystem::path folder = std::filesystem::u8path(Env("QH_TEST_SCRATCH")) / name;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  std::filesystem::create_directories(folder, ignored);
+  return Utf8ToUtf16(folder.u8string()) + u"/";
+}
+
+std::string ReadFile(const WString& path, bool* exists) {
+  std::FILE* file = OpenFile(path, "rb");
+  if (exists) *exists = file != nullptr;
+  if (!file) return std::string();
+  std::string content;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, n);
+  std::fclose(file);
+  return content;
+}
+
+std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i % (1 << 20)) % 251);
+  return bytes;
+}
+
+}  // namespace test_server

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+#include "sys/text.h"
+
+// The test HTTPS server started by the net_server ctest fixture, as seen from this process.
+// Certificate checks stay on: the server's test CA is trusted through HttpClient::SetCaFile.
+namespace test_server {
+
+enum class Listener { kHttps, kWrongHost, kUntrusted, kHttp };
+
+// "https://localhost:PORT" + path (http:// for kHttp).
+std::string Url(const std::string& path, Listener listener = Listener::kHttps);
+// "localhost:PORT" of a listener.
+std::string HostAndPort(Listener listener);
+// The test CA's certificate file.
+std::string CaFile();
+// A scratch folder for this test case, emptied first, with a trailing separator.
+WString ScratchFolder();
+// A file's whole content; `exists` tells whether it could be opened.
+std::string ReadFile(const WString& path, bool* exists = nullptr);
+// The fixed byte pattern the server serves under /file/N.
+std::string Pattern(size_t size);
+
+}  // namespace test_server
