@@ -15,7 +15,11 @@ function(qh_add_test name)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "${T_ENV}" ${T_PROPERTIES})
   else()
+    # The discovered tests get their properties through two rounds of list splitting (the
+    # build rule, then the generated script): an ENVIRONMENT list keeps its items only with its
+    # separators escaped for both.
+    string(REPLACE ";" [[\\\\\\\\;]] env "${T_ENV}")
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT 120 ENVIRONMENT "${T_ENV}" ${T_PROPERTIES})
+                         PROPERTIES TIMEOUT 120 ENVIRONMENT "${env}" ${T_PROPERTIES})
   endif()
 endfunction()

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "sys/files.h"
+#include "sys/environment.h"
+#include "sys/file_system.h"
+#include "sys/open_file.h"
 
 namespace {
 
@@ -146,7 +148,7 @@ size_t HttpClient::WriteBody(char* data, size_t size, size_t count, void* client
 long HttpClient::Get(const std::string& url, std::string& text, const WString& mirror) {
   std::lock_guard<std::mutex> guard(lock);
   mirrorPath = mirror;
-  RemoveFile(mirror);
+  DeleteFilePath(mirror);
   if (url.empty()) return 0;
   size_t separator = mirror.find_last_of(u"\\/");
   if (separator != WString::npos) EnsureFolder(mirror.substr(0, separator));
@@ -196,7 +198,7 @@ long HttpClient::Get(const std::string& url, std::string& text, const WString& m
 
 bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, const char* url,
                               const std::string& nameServers, const WString& targetPath) {
-  RemoveFile(targetPath);
+  DeleteFilePath(targetPath);
   if (!url || !*url) return false;
   size_t separator = targetPath.find_last_of(u"\\/");
   if (separator != WString::npos) EnsureFolder(targetPath.substr(0, separator));
@@ -205,7 +207,7 @@ bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, 
   CURL* h = NewHandle();
   if (!h) {
     std::fclose(file);
-    RemoveFile(targetPath);
+    DeleteFilePath(targetPath);
     return false;
   }
   ProgressRecord progress{context, h, receiver, std::chrono::seconds(stallSeconds), -1,
@@ -234,7 +236,7 @@ bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, 
   // A failed final flush loses the tail of the file: that is a failed download too.
   bool closed = std::fclose(file) == 0;
   if (code == CURLE_OK && status >= 200 && status <= 399 && closed) return true;
-  RemoveFile(targetPath);
+  DeleteFilePath(targetPath);
   return false;
 }
 
@@ -243,6 +245,6 @@ bool HttpClient::EnsureFolder(const WString& path) {
   size_t separator = path.find_last_of(u"\\/");
   if (separator == WString::npos) return false;
   WString parent = path.substr(0, separator);
-  if (IsFolder(parent) || EnsureFolder(parent)) return MakeFolder(path);
+  if (IsFolder(parent) || EnsureFolder(parent)) return CreateFolder(path);
   return false;
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "net/http_client.h"
-#include "sys/files.h"
+#include "sys/open_file.h"
 #include "test_server.h"
 
 namespace {

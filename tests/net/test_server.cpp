@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "net/http_client.h"
-#include "sys/files.h"
+#include "sys/open_file.h"
 
 namespace test_server {
 namespace {
