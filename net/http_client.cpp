@@ -176,7 +176,7 @@ long HttpClient::Get(const std::string& url, std::string& text, const WString& m
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(h, CURLOPT_URL, effectiveUrl.c_str());
   CURLcode code = curl_easy_perform(h);
-  // The list must outlive the handle's use of it: no transfer runs on it until the next Get.
+  // Unset before freeing, so that the handle never points at a freed list.
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
   curl_slist_free_all(headers);
   // Re-encoded once the body is complete: a character split between two blocks stays whole.
