@@ -1,0 +1,8 @@
+#pragma once
+
+namespace ui {
+
+// Starts GDI+ once for the process on first use; painting and PNG coding call it first.
+void EnsureGdiplus();
+
+}  // namespace ui

@@ -1,0 +1,67 @@
+#include "ui/control/button.h"
+
+#include "ui/paint/canvas.h"
+
+namespace ui {
+
+namespace {
+
+const char* const kSelectedImageNames[4] = {"selectednormalimage", "selectedhotimage",
+                                            "selectedpushedimage", "selecteddisabledimage"};
+
+}  // namespace
+
+Button::Button(const GlobalResources& resources) : Label(resources) {
+  SetDefaultTextStyle(kTextCenter | kTextVCenter | kTextSingleLine | kTextEndEllipsis);
+}
+
+CheckBox::CheckBox(const GlobalResources& resources) : Button(resources) {}
+
+bool CheckBox::SetAttribute(const std::string& name, const std::string& value) {
+  for (int i = 0; i < 4; ++i) {
+    if (name == kSelectedImageNames[i]) {
+      selectedImages_[i] = ParseImageString(value);
+      Invalidate();
+      return true;
+    }
+  }
+  if (name == "selected") {
+    SetSelected(ParseBool(value));
+    return true;
+  }
+  return Button::SetAttribute(name, value);
+}
+
+void CheckBox::SetSelected(bool selected) {
+  if (selected == selected_) return;
+  selected_ = selected;
+  Invalidate();
+}
+
+void CheckBox::Activate() {
+  SetSelected(!selected_);
+  FireEvent(selected_ ? EventType::kSelect : EventType::kUnselect);
+}
+
+void CheckBox::PaintStatusImage(PaintContext& context) {
+  if (!selected_) {
+    Button::PaintStatusImage(context);
+    return;
+  }
+  // Selected: the selected picture of the state, else the selected normal one, in place of the
+  // state pictures. A box without selected pictures keeps its state pictures.
+  const ImageAttribute& forState = selectedImages_[static_cast<int>(State())];
+  const ImageAttribute& normal = selectedImages_[0];
+  if (!forState.file.empty()) DrawImage(context, forState, Pos());
+  else if (!normal.file.empty()) DrawImage(context, normal, Pos());
+  else Button::PaintStatusImage(context);
+}
+
+const ImageAttribute* CheckBox::EstimateImage() const {
+  if (const ImageAttribute* image = Button::EstimateImage()) return image;
+  for (const ImageAttribute& image : selectedImages_)
+    if (!image.file.empty()) return &image;
+  return nullptr;
+}
+
+}  // namespace ui

@@ -1,0 +1,33 @@
+#pragma once
+#include "ui/control/label.h"
+
+namespace ui {
+
+// A label that reacts to hover and press; a press released on it raises the click event.
+class Button : public Label {
+ public:
+  explicit Button(const GlobalResources& resources);
+  void Activate() override { FireEvent(EventType::kClick); }
+  bool KeepsClientPoints() const override { return true; }
+};
+
+// A button with a selected state that a click toggles (raising select or unselect, not click).
+class CheckBox : public Button {
+ public:
+  explicit CheckBox(const GlobalResources& resources);
+
+  bool SetAttribute(const std::string& name, const std::string& value) override;
+  bool IsSelected() const { return selected_; }
+  void SetSelected(bool selected);
+  void Activate() override;
+
+ protected:
+  void PaintStatusImage(PaintContext& context) override;
+  const ImageAttribute* EstimateImage() const override;
+
+ private:
+  bool selected_ = false;
+  ImageAttribute selectedImages_[4];
+};
+
+}  // namespace ui

@@ -1,0 +1,28 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "ui/control/control.h"
+#include "ui/core/xml_element.h"
+
+namespace ui {
+
+// What a "Window" element of a layout file describes.
+struct WindowLayout {
+  Size size;     // content size ("size")
+  Rect caption;  // drag area ("caption"): left, top, right insets and height
+  std::unique_ptr<Control> root;
+};
+
+// Builds the control of `element` and its subtree: attributes applied in document order through
+// SetAttribute, then the children appended in order. Null for an element name the kit does not
+// know (its subtree is skipped). `unknown`, when given, counts attributes nobody knew.
+std::unique_ptr<Control> BuildControl(const XmlElement& element, const GlobalResources& resources,
+                                      int* unknown = nullptr);
+
+// A window layout: the "Window" attributes and its one root control. False when the document is
+// not a "Window" or yields no root control.
+bool BuildWindowLayout(const XmlElement& document, const GlobalResources& resources,
+                       WindowLayout& layout, int* unknown = nullptr);
+
+}  // namespace ui
