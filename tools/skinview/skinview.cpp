@@ -1,5 +1,5 @@
 // skinview layout|render [--root DIR | --zip FILE] [--skin FOLDER] FILE [--page N]
-//                        [--out FILE.png] [--hot NAME] [--pushed NAME]
+//                        [--out FILE.png] [--hot NAME] [--pushed NAME] [--text NAME FILE]
 // Loads a window layout the way the kit does and prints every control's rectangle in window
 // coordinates (layout) or paints the window into a PNG (render). Without --root or --zip the skin
 // embedded in the program is used.
@@ -9,6 +9,8 @@
 
 #include "sys/resource.h"
 #include "ui/control/box.h"
+#include "ui/control/label.h"
+#include "ui/control/rich_edit.h"
 #include "ui/core/xml_element.h"
 #include "ui/paint/canvas.h"
 #include "ui/paint/png_codec.h"
@@ -29,12 +31,14 @@ struct Options {
   std::string out;
   std::string hot;
   std::string pushed;
+  std::string textControl;  // --text: control whose text comes from a UTF-8 file
+  std::string textFile;
 };
 
 int Usage() {
   std::fprintf(stderr,
                "usage: skinview layout|render [--root DIR | --zip FILE] [--skin FOLDER] FILE [--page N]\n"
-               "                              [--out FILE.png] [--hot NAME] [--pushed NAME]\n");
+               "                              [--out FILE.png] [--hot NAME] [--pushed NAME] [--text NAME FILE]\n");
   return 2;
 }
 
@@ -56,6 +60,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     else if (arg == "--out") ok = value(o.out);
     else if (arg == "--hot") ok = value(o.hot);
     else if (arg == "--pushed") ok = value(o.pushed);
+    else if (arg == "--text") ok = value(o.textControl) && value(o.textFile);
     else if (arg == "--page") {
       std::string n;
       ok = value(n);
@@ -131,6 +136,18 @@ int main(int argc, char** argv) {
     }
     for (size_t i = 0; i < box->Children().size(); ++i)
       box->Children()[i]->SetVisible(static_cast<int>(i) == o.page);
+  }
+
+  if (!o.textControl.empty()) {
+    // What the program's own initialisation would set: the licence text, a folder name.
+    ui::Control* c = window.FindControl(o.textControl);
+    std::string text;
+    if (!c || !ui::ReadFileBytes(o.textFile, text)) {
+      std::fprintf(stderr, "skinview: cannot set the text of %s from %s\n", o.textControl.c_str(), o.textFile.c_str());
+      return 1;
+    }
+    if (auto* label = dynamic_cast<ui::Label*>(c)) label->SetText(Utf8ToUtf16(text));
+    else if (auto* edit = dynamic_cast<ui::RichEdit*>(c)) edit->SetText(Utf8ToUtf16(text));
   }
 
   ui::Size size = window.WindowSize();

@@ -41,14 +41,15 @@ void Box::PaintChildren(PaintContext& context) {
 bool Box::EstimateFromChildren(Size available, Measurer& measurer, Size& size) {
   // Along the axis the children's estimates add up, across it the largest counts; "stretch"
   // children add nothing.
-  int along = 0, across = 0, count = 0;
+  long long along = 0, across = 0;
+  int count = 0;
   const bool vertical = kind_ == Kind::kVertical;
   for (const auto& child : children_) {
     if (!child->IsVisible()) continue;
     Size s = child->EstimateSize(available, measurer);
     const Rect& m = child->Margin();
-    int w = std::max(0, s.width) + m.left + m.right;
-    int h = std::max(0, s.height) + m.top + m.bottom;
+    long long w = static_cast<long long>(std::max(0, s.width)) + m.left + m.right;
+    long long h = static_cast<long long>(std::max(0, s.height)) + m.top + m.bottom;
     if (kind_ == Kind::kPlain) {
       along = std::max(along, h);
       across = std::max(across, w);
@@ -59,10 +60,12 @@ bool Box::EstimateFromChildren(Size available, Measurer& measurer, Size& size) {
     ++count;
   }
   if (kind_ != Kind::kPlain && count > 1) along += (count - 1) * childMargin_;
-  int width = (vertical || kind_ == Kind::kPlain) ? across : along;
-  int height = (vertical || kind_ == Kind::kPlain) ? along : across;
-  if (size.width == kLengthAuto) size.width = width + padding_.left + padding_.right;
-  if (size.height == kLengthAuto) size.height = height + padding_.top + padding_.bottom;
+  long long width = (vertical || kind_ == Kind::kPlain) ? across : along;
+  long long height = (vertical || kind_ == Kind::kPlain) ? along : across;
+  // Held within what arrangement can add to without overflowing.
+  auto fit = [](long long v) { return static_cast<int>(std::max(0LL, std::min(v, 1LL << 28))); };
+  if (size.width == kLengthAuto) size.width = fit(width + padding_.left + padding_.right);
+  if (size.height == kLengthAuto) size.height = fit(height + padding_.top + padding_.bottom);
   return true;
 }
 

@@ -1,10 +1,14 @@
 #include "ui/core/value_parse.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace ui {
 
 namespace {
+
+// Far beyond any pixel size, small enough that sums of a few such values stay in an int.
+constexpr long long kMaxMagnitude = 100000000;
 
 // Reads one integer at `pos`; false when no digit follows the optional blanks and sign.
 bool ReadInt(const std::string& text, size_t& pos, int& value) {
@@ -18,7 +22,7 @@ bool ReadInt(const std::string& text, size_t& pos, int& value) {
   if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return false;
   long long v = 0;
   while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-    if (v < 1000000000LL) v = v * 10 + (text[i] - '0');  // saturate instead of overflowing
+    v = std::min(v * 10 + (text[i] - '0'), kMaxMagnitude);  // saturate instead of overflowing
     ++i;
   }
   value = static_cast<int>(negative ? -v : v);

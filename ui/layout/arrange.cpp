@@ -10,7 +10,15 @@ namespace ui {
 
 namespace {
 
+constexpr long long kMaxCoordinate = 1LL << 29;
+
 int Clamp(int value, int lo, int hi) { return std::max(lo, std::min(value, hi)); }
+
+// Sums run in 64 bits: a file can hold many children of huge sizes. Coordinates are held within
+// a range where later additions cannot overflow.
+int ToCoordinate(long long value) {
+  return static_cast<int>(std::max(-kMaxCoordinate, std::min(value, kMaxCoordinate)));
+}
 
 // Vertical and horizontal stacking share one pass; `vertical` picks the axis.
 void ArrangeStack(Box& box, bool vertical, Measurer& measurer) {
@@ -25,7 +33,8 @@ void ArrangeStack(Box& box, bool vertical, Measurer& measurer) {
   if (visible.empty()) return;
 
   // First pass: what the fixed children take along the axis, and how many stretch.
-  int fixed = 0, stretchCount = 0;
+  long long fixed = 0;
+  int stretchCount = 0;
   for (Control* c : visible) {
     Size s = c->EstimateSize({w, h}, measurer);
     const Rect& m = c->Margin();
@@ -39,23 +48,24 @@ void ArrangeStack(Box& box, bool vertical, Measurer& measurer) {
                          : Clamp(along, c->MinWidth(), c->MaxWidth())) + marginAlong;
     }
   }
-  fixed += (static_cast<int>(visible.size()) - 1) * gap;
-  int share = 0, remainder = 0;
+  fixed += static_cast<long long>(visible.size() - 1) * gap;
+  long long share = 0, remainder = 0;
   if (stretchCount > 0) {
-    share = std::max(0, (extent - fixed) / stretchCount);
+    share = std::max(0LL, (extent - fixed) / stretchCount);
     remainder = extent - stretchCount * share - fixed;
   }
 
   // Second pass: place the children one after another.
-  int pos = vertical ? area.top : area.left;
-  int left = extent;
+  long long pos = vertical ? area.top : area.left;
+  long long left = extent;
   for (Control* c : visible) {
     const Rect& m = c->Margin();
     left -= vertical ? m.top : m.left;
-    Size s = vertical ? c->EstimateSize({w, left}, measurer) : c->EstimateSize({left, h}, measurer);
+    const int room = ToCoordinate(left);
+    Size s = vertical ? c->EstimateSize({w, room}, measurer) : c->EstimateSize({room, h}, measurer);
     int along = vertical ? s.height : s.width;
     if (along == kLengthStretch) {
-      along = share;
+      along = ToCoordinate(share);
       if (remainder > 0) {
         ++along;
         --remainder;
@@ -70,7 +80,8 @@ void ArrangeStack(Box& box, bool vertical, Measurer& measurer) {
       int x = area.left + m.left;
       if (c->HorAlign() == HAlign::kRight) x = area.right - m.right - width;
       else if (c->HorAlign() == HAlign::kCenter) x = area.left + (w + m.left - m.right - width) / 2;
-      r = {x, pos + m.top, x + width, pos + m.top + height};
+      const int top = ToCoordinate(pos + m.top);
+      r = {x, top, x + width, ToCoordinate(static_cast<long long>(top) + height)};
       pos += m.top + height + m.bottom + gap;
       left -= height + m.bottom + gap;
     } else {
@@ -79,7 +90,8 @@ void ArrangeStack(Box& box, bool vertical, Measurer& measurer) {
       int y = area.top + m.top;
       if (c->VerAlign() == VAlign::kBottom) y = area.bottom - m.bottom - height;
       else if (c->VerAlign() == VAlign::kCenter) y = area.top + (h + m.top - m.bottom - height) / 2;
-      r = {pos + m.left, y, pos + m.left + width, y + height};
+      const int leftEdge = ToCoordinate(pos + m.left);
+      r = {leftEdge, y, ToCoordinate(static_cast<long long>(leftEdge) + width), y + height};
       pos += m.left + width + m.right + gap;
       left -= width + m.right + gap;
     }

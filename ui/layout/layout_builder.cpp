@@ -1,5 +1,7 @@
 #include "ui/layout/layout_builder.h"
 
+#include <algorithm>
+
 #include "ui/control/box.h"
 #include "ui/control/control_registry.h"
 #include "ui/core/value_parse.h"
@@ -27,7 +29,7 @@ bool BuildWindowLayout(const XmlElement& document, const GlobalResources& resour
   for (const auto& a : document.attributes) {
     if (a.first == "size") {
       Point p = ParsePair(a.second);
-      result.size = {p.x, p.y};
+      result.size = {std::max(0, p.x), std::max(0, p.y)};
     } else if (a.first == "caption") {
       ParseRect(a.second, result.caption);
     }

@@ -11,6 +11,10 @@ namespace ui {
 
 namespace {
 
+// Pango counts in 1/1024 pixel in an int: sizes beyond these would overflow it.
+constexpr int kMaxFontSize = 4096;
+constexpr int kMaxLayoutWidth = 1 << 20;
+
 void SetColor(cairo_t* cr, Color c) {
   cairo_set_source_rgba(cr, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0,
                         ((c >> 24) & 0xff) / 255.0);
@@ -160,11 +164,13 @@ class CairoCanvas : public Canvas {
  private:
   // Sets up the shared layout: font, text, wrapping or ellipsis, alignment of wrapped lines.
   void Prepare(const WString& text, const FontSpec& font, unsigned flags, int width, bool drawing) {
+    width = std::min(width, kMaxLayoutWidth);
     PangoFontDescription* desc = pango_font_description_new();
     std::string family = FaceName(font.face);
     pango_font_description_set_family(desc, family.c_str());
-    pango_font_description_set_absolute_size(desc, std::max(1, font.size) * PANGO_SCALE);
-    pango_font_description_set_weight(desc, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(desc, std::clamp(font.size, 1, kMaxFontSize) * PANGO_SCALE);
+    // "bold" adds 700 to the normal weight, held at the heaviest weight there is.
+    pango_font_description_set_weight(desc, font.bold ? PANGO_WEIGHT_ULTRAHEAVY : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(desc, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     pango_layout_set_font_description(layout_, desc);
     pango_font_description_free(desc);

@@ -184,7 +184,7 @@ class GdiplusCanvas : public Canvas {
     if (spec.bold) style |= Gdiplus::FontStyleBold;
     if (spec.italic) style |= Gdiplus::FontStyleItalic;
     if (spec.underline) style |= Gdiplus::FontStyleUnderline;
-    auto font = std::make_unique<Gdiplus::Font>(family.get(), static_cast<Gdiplus::REAL>(std::max(1, spec.size)),
+    auto font = std::make_unique<Gdiplus::Font>(family.get(), static_cast<Gdiplus::REAL>(std::clamp(spec.size, 1, 4096)),
                                                 style, Gdiplus::UnitPixel);
     Gdiplus::Font* result = font.get();
     fonts_.emplace(key, std::make_pair(std::move(family), std::move(font)));
