@@ -6,6 +6,7 @@
 #include "tests/ui/ui_test_support.h"
 #include "ui/control/button.h"
 #include "ui/control/progress.h"
+#include "ui/paint/bitmap_scale.h"
 #include "ui/paint/canvas.h"
 #include "ui/paint/image_painter.h"
 #include "ui/paint/png_codec.h"
@@ -104,6 +105,21 @@ TEST(NineGrid, CellsKeepCornersAndStretchTheRest) {
     EXPECT_GE(c.dest.left, 0);
     EXPECT_LE(c.dest.right, 4);
   }
+}
+
+TEST(BitmapScale, ExactAtOneToOneAndNoBleedAcrossThePart) {
+  Bitmap grid = GridPicture();
+  Bitmap same = ScaleBitmapPart(grid, {0, 0, 20, 20}, 20, 20, {0, 0, 20, 20});
+  EXPECT_EQ(same.pixels, grid.pixels);
+  // The green middle stretched far: no red or blue from around it gets in.
+  Bitmap middle = ScaleBitmapPart(grid, {5, 5, 15, 15}, 70, 30, {0, 0, 70, 30});
+  ASSERT_EQ(middle.pixels.size(), 70u * 30u);
+  for (uint32_t p : middle.pixels) EXPECT_EQ(p, kGreen);
+  // Only the window is computed.
+  Bitmap window = ScaleBitmapPart(grid, {0, 0, 20, 20}, 1000000, 1000000, {-5, -5, 3, 2});
+  EXPECT_EQ(window.width, 3);
+  EXPECT_EQ(window.height, 2);
+  EXPECT_EQ(window.Pixel(0, 0), kRed);
 }
 
 TEST_F(Paint, NineGridCornersAreCopiedUnscaled) {

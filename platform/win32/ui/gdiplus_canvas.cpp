@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32/ui/gdiplus_session.h"
+#include "ui/paint/bitmap_scale.h"
 #include "ui/paint/canvas.h"
 
 namespace ui {
@@ -62,12 +63,29 @@ std::unique_ptr<Gdiplus::FontFamily> FindFamily(const WString& face) {
   return std::unique_ptr<Gdiplus::FontFamily>(Gdiplus::FontFamily::GenericSansSerif()->Clone());
 }
 
+// GDI+ shows a carriage return as a glyph: line ends become single line feeds.
+WString PlainLines(const WString& text) {
+  WString out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r') {
+      if (i + 1 < text.size() && text[i + 1] == u'\n') continue;
+      out += u'\n';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 class GdiplusCanvas : public Canvas {
  public:
   explicit GdiplusCanvas(Bitmap& target)
       : bitmap_(target.width, target.height, target.width * 4, PixelFormat32bppPARGB,
                 reinterpret_cast<BYTE*>(target.pixels.data())),
-        graphics_(&bitmap_) {
+        graphics_(&bitmap_),
+        targetWidth_(target.width),
+        targetHeight_(target.height) {
     graphics_.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
     graphics_.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
     graphics_.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
@@ -100,20 +118,26 @@ class GdiplusCanvas : public Canvas {
 
   void DrawBorder(const Rect& r, int width, Color color, int rx, int ry) override {
     if (r.IsEmpty() || width <= 0 || (color >> 24) == 0) return;
-    Gdiplus::Pen pen(ToColor(color), static_cast<Gdiplus::REAL>(width));
-    Gdiplus::REAL half = width / 2.0f;
-    Gdiplus::GraphicsPath path;
-    AddRoundRect(path, r.left + half, r.top + half, r.Width() - width, r.Height() - width,
-                 std::max(0.0f, rx - half), std::max(0.0f, ry - half));
-    graphics_.DrawPath(&pen, &path);
+    // A filled ring between the outline and the same shape inset by the width: whole pixels,
+    // where a stroked path loses its right and bottom edges to the clip under Wine.
+    Gdiplus::SolidBrush brush(ToColor(color));
+    Gdiplus::GraphicsPath path(Gdiplus::FillModeAlternate);
+    AddRoundRect(path, r.left, r.top, r.Width(), r.Height(), rx, ry);
+    AddRoundRect(path, r.left + width, r.top + width, std::max(0, r.Width() - 2 * width),
+                 std::max(0, r.Height() - 2 * width), std::max(0, rx - width), std::max(0, ry - width));
+    graphics_.FillPath(&brush, &path);
   }
 
   void DrawBitmap(const Bitmap& bitmap, const Rect& src, const Rect& dst, int alpha) override {
     if (src.IsEmpty() || dst.IsEmpty() || alpha <= 0) return;
-    // The part as a picture of its own (no copy), so scaling never pulls in neighbouring pixels.
-    BYTE* first = reinterpret_cast<BYTE*>(const_cast<uint32_t*>(bitmap.pixels.data()) +
-                                          static_cast<size_t>(src.top) * bitmap.width + src.left);
-    Gdiplus::Bitmap part(src.Width(), src.Height(), bitmap.width * 4, PixelFormat32bppPARGB, first);
+    // The part is scaled here and drawn 1:1: GDI+'s own scaling (under Wine at least) leaves a
+    // transparent seam at the edge of a scaled nine-grid cell.
+    // Only what lands on the target is computed.
+    Rect visible = dst.Intersect({0, 0, targetWidth_, targetHeight_});
+    if (visible.IsEmpty()) return;
+    Bitmap scaled = ScaleBitmapPart(bitmap, src, dst.Width(), dst.Height(), visible.Offset(-dst.left, -dst.top));
+    Gdiplus::Bitmap part(scaled.width, scaled.height, scaled.width * 4, PixelFormat32bppPARGB,
+                         reinterpret_cast<BYTE*>(scaled.pixels.data()));
     Gdiplus::ImageAttributes attributes;
     attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
     if (alpha < 255) {
@@ -124,27 +148,33 @@ class GdiplusCanvas : public Canvas {
                                       {0, 0, 0, 0, 1}}};
       attributes.SetColorMatrix(&matrix);
     }
-    const bool unscaled = dst.Width() == src.Width() && dst.Height() == src.Height();
-    graphics_.SetInterpolationMode(unscaled ? Gdiplus::InterpolationModeNearestNeighbor
-                                            : Gdiplus::InterpolationModeHighQualityBilinear);
-    graphics_.DrawImage(&part, Gdiplus::Rect(dst.left, dst.top, dst.Width(), dst.Height()), 0, 0,
-                        src.Width(), src.Height(), Gdiplus::UnitPixel, &attributes);
+    graphics_.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
+    graphics_.DrawImage(&part, Gdiplus::Rect(visible.left, visible.top, visible.Width(), visible.Height()), 0, 0,
+                        visible.Width(), visible.Height(), Gdiplus::UnitPixel, &attributes);
   }
 
-  void DrawText(const WString& text, const Rect& r, const FontSpec& font, Color color, unsigned flags) override {
-    if (text.empty() || r.IsEmpty() || (color >> 24) == 0) return;
+  void DrawText(const WString& raw, const Rect& r, const FontSpec& font, Color color, unsigned flags) override {
+    if (raw.empty() || r.IsEmpty() || (color >> 24) == 0) return;
+    WString text = PlainLines(raw);
+    // Vertical placement is done here with a layout box at least one text high: GDI+ under Wine
+    // drops a line taller than its layout box instead of clipping it.
+    Size size = MeasureText(text, font, flags, r.Width());
+    int top = r.top;
+    if (flags & kTextVCenter) top = r.top + (r.Height() - size.height) / 2;
+    else if (flags & kTextBottom) top = r.bottom - size.height;
     Gdiplus::StringFormat format(Gdiplus::StringFormat::GenericTypographic());
-    Setup(format, flags, true);
+    Setup(format, flags & ~(kTextVCenter | kTextBottom), true);
     Gdiplus::SolidBrush brush(ToColor(color));
-    Gdiplus::RectF rect(r.left, r.top, r.Width(), r.Height());
+    Gdiplus::RectF rect(r.left, top, r.Width(), std::max(r.Height(), size.height));
     Save();
     ClipRect(r);
     graphics_.DrawString(W(text), static_cast<INT>(text.size()), FontFor(font), rect, &format, &brush);
     Restore();
   }
 
-  Size MeasureText(const WString& text, const FontSpec& font, unsigned flags, int maxWidth) override {
-    if (text.empty()) return {};
+  Size MeasureText(const WString& raw, const FontSpec& font, unsigned flags, int maxWidth) override {
+    if (raw.empty()) return {};
+    WString text = PlainLines(raw);
     Gdiplus::StringFormat format(Gdiplus::StringFormat::GenericTypographic());
     Setup(format, flags & ~(kTextCenter | kTextRight | kTextVCenter | kTextBottom), false);
     Gdiplus::RectF layout(0, 0, maxWidth > 0 && !(flags & kTextSingleLine) ? maxWidth : 100000.0f, 100000.0f);
@@ -193,6 +223,8 @@ class GdiplusCanvas : public Canvas {
 
   Gdiplus::Bitmap bitmap_;
   Gdiplus::Graphics graphics_;
+  int targetWidth_;
+  int targetHeight_;
   std::vector<Gdiplus::GraphicsState> states_;
   std::map<std::tuple<WString, int, bool, bool, bool>,
            std::pair<std::unique_ptr<Gdiplus::FontFamily>, std::unique_ptr<Gdiplus::Font>>>
