@@ -70,6 +70,7 @@ void PackageReader::Close() {
   zip_ = nullptr;
   count_ = 0;
   current_ = -1;
+  entryIndex_ = -1;
 }
 
 // Entries are visited in order, so stepping on from the current one is the usual move.
@@ -91,6 +92,10 @@ bool PackageReader::Seek(int index) {
 }
 
 bool PackageReader::Entry(int index, PackageEntry& entry) {
+  if (index == entryIndex_ && index == current_) {
+    entry = entry_;
+    return true;
+  }
   if (!Seek(index)) return false;
   unz_file_info64 info;
   char name[kNameBufferSize];
@@ -118,6 +123,8 @@ bool PackageReader::Entry(int index, PackageEntry& entry) {
   int64_t modified = ExtendedModificationTime(extra, extraSize);
   if (modified == 0) modified = DosTimeToUnix(info.tmu_date);
   entry.times.creation = entry.times.access = entry.times.modification = modified;
+  entry_ = entry;
+  entryIndex_ = index;
   return true;
 }
 
@@ -132,16 +139,16 @@ int PackageReader::Extract(int index, const WString& path) {
     unzCloseCurrentFile(Zip(zip_));
     return 4;
   }
-  std::vector<char> chunk(kChunkSize);
+  chunk_.resize(kChunkSize);
   int result = 0;
   for (;;) {
-    int n = unzReadCurrentFile(Zip(zip_), chunk.data(), static_cast<unsigned>(chunk.size()));
+    int n = unzReadCurrentFile(Zip(zip_), chunk_.data(), static_cast<unsigned>(chunk_.size()));
     if (n < 0) {
       result = 5;  // damaged data
       break;
     }
     if (n == 0) break;
-    if (!file.Write(chunk.data(), static_cast<size_t>(n))) {
+    if (!file.Write(chunk_.data(), static_cast<size_t>(n))) {
       result = 6;
       break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sys/file_system.h"
 #include "sys/text.h"
@@ -42,4 +43,8 @@ class PackageReader {
   void* zip_ = nullptr;  // unzFile
   int count_ = 0;
   int current_ = -1;
+  // The last entry read, so that extracting it right after reading it parses its header once.
+  PackageEntry entry_;
+  int entryIndex_ = -1;
+  std::vector<char> chunk_;
 };
