@@ -42,8 +42,8 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-// Converts between UTF-16 and code page 936 with iconv, one character at a time past a failure,
-// so that an unmappable character becomes `fallback` and the rest still converts.
+// Converts between UTF-16 and code page 936 with iconv, one unit at a time past a failure, so
+// that an unmappable unit becomes `fallback` and the rest still converts.
 std::string Iconv(const char* to, const char* from, const std::string& input, size_t unit,
                   const std::string& fallback) {
   iconv_t cd = iconv_open(to, from);
@@ -59,13 +59,9 @@ std::string Iconv(const char* to, const char* from, const std::string& input, si
     out.append(buffer, static_cast<size_t>(outPtr - buffer));
     if (r != static_cast<size_t>(-1)) break;
     if (errno == E2BIG) continue;
-    // EILSEQ or EINVAL: skip one character of the input (a surrogate pair counts as one).
+    // EILSEQ or EINVAL: skip one unit of the input. Like Windows, each half of a surrogate pair
+    // that code page 936 cannot hold becomes its own "?".
     size_t skip = unit;
-    if (unit == 2 && inLeft >= 4) {
-      unsigned hi = static_cast<unsigned char>(in[0]) | static_cast<unsigned char>(in[1]) << 8;
-      unsigned lo = static_cast<unsigned char>(in[2]) | static_cast<unsigned char>(in[3]) << 8;
-      if (hi >= 0xD800 && hi < 0xDC00 && lo >= 0xDC00 && lo < 0xE000) skip = 4;
-    }
     if (skip > inLeft) skip = inLeft;
     in += skip;
     inLeft -= skip;

@@ -32,10 +32,8 @@ TEST(Ansi, CodePage936ByteForByte) {
 TEST(Ansi, UnmappableCharactersBecomeQuestionMarks) {
   std::string out = WideToAnsi(u"a\u0E01b");  // a Thai letter has no GBK form
   EXPECT_EQ(out, "a?b");
-  std::string emoji = WideToAnsi(u"禾\U0001F600x");
-  EXPECT_EQ(emoji.substr(0, 2), "\xBA\xCC");
-  EXPECT_EQ(emoji.back(), 'x');
-  EXPECT_NE(emoji.find('?'), std::string::npos);
+  // Outside the basic plane each UTF-16 half becomes a "?", as Windows converts.
+  EXPECT_EQ(WideToAnsi(u"禾\U0001F600x"), "\xBA\xCC??x");
 }
 
 TEST(Format, NarrowAndWideDirectives) {
