@@ -44,7 +44,7 @@ WString FormatStringV(const char16_t* format, va_list args) {
     // Collect "%[flags][width][.precision][length]conversion" as narrow text.
     std::string spec = "%";
     ++p;
-    while (*p && std::string("-+ #0").find(static_cast<char>(*p)) != std::string::npos && *p < 0x80)
+    while (*p && *p < 0x80 && std::string("-+ #0").find(static_cast<char>(*p)) != std::string::npos)
       spec += static_cast<char>(*p++);
     auto digitsOrStar = [&] {
       if (*p == u'*') {
@@ -60,10 +60,11 @@ WString FormatStringV(const char16_t* format, va_list args) {
       ++p;
       digitsOrStar();
     }
-    int longs = 0, shorts = 0;
+    // Length modifiers: "h" needs nothing (arguments are promoted to int); the wide ones read as
+    // long long.
+    int longs = 0;
     for (; *p == u'l' || *p == u'h' || *p == u'z' || *p == u'j' || *p == u't' || *p == u'L'; ++p) {
       if (*p == u'l') ++longs;
-      if (*p == u'h') ++shorts;
       if (*p == u'z' || *p == u'j' || *p == u't') longs = 2;
     }
     char16_t conv = *p;
@@ -129,7 +130,6 @@ WString FormatStringV(const char16_t* format, va_list args) {
         out += Utf16ToUtf8(WString(1, conv));
         break;
     }
-    (void)shorts;
   }
   return Utf8ToUtf16(out);
 }
@@ -141,7 +141,7 @@ int ReplaceAll(const std::string& find, const std::string& replacement, std::str
   int count = 0;
   size_t from = 0;
   for (size_t pos; (pos = text.find(find, from)) != std::string::npos; from = pos + find.size()) {
-    if (count == 0) result.reserve(text.size() + (replacement.size() > find.size() ? text.size() : 0));
+    if (count == 0) result.reserve(text.size());
     result.append(text, from, pos - from).append(replacement);
     ++count;
   }

@@ -61,8 +61,6 @@ TEST(TaskLoop, RunsPostedTasksInPostingOrder) {
 TEST(TaskLoop, DelayedTasksRunByDeadlineAndEqualDeadlinesInPostingOrder) {
   nbase::DefaultMessageLoop loop;
   std::vector<int> order;
-  // Equal delays posted at once share a deadline only if the clock did not move; the queue is
-  // fed directly to make the deadlines exactly equal.
   loop.PostDelayedTask([&] { order.push_back(3); }, 60ms);
   loop.PostDelayedTask([&] { order.push_back(1); }, 20ms);
   loop.PostTask([&] { order.push_back(0); });
@@ -71,6 +69,7 @@ TEST(TaskLoop, DelayedTasksRunByDeadlineAndEqualDeadlinesInPostingOrder) {
   loop.Run();
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
 
+  // Posted delays rarely produce exactly equal deadlines, so the queue is fed directly for that.
   nbase::TaskQueue queue;
   auto deadline = nbase::Clock::now();
   for (int i = 0; i < 5; ++i) queue.Push([&order, i] { order.push_back(10 + i); }, deadline);
