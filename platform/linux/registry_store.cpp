@@ -10,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+#include "sys/environment.h"
+
 namespace registry_store {
 namespace {
 
@@ -63,16 +65,6 @@ std::string StoreFolder(RegistryHive hive) {
   return std::string(home ? home : "/tmp") + "/.config/qinghe-registry";
 }
 
-bool MakeFolders(const std::string& path) {
-  for (size_t pos = 1; pos <= path.size(); ++pos) {
-    if (pos == path.size() || path[pos] == '/') {
-      std::string part = path.substr(0, pos);
-      if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    }
-  }
-  return true;
-}
-
 bool Load(const std::string& file, Hive& hive) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return errno == ENOENT;
@@ -98,7 +90,7 @@ bool SaveAtomically(const std::string& file, const Hive& hive) {
 template <typename F>
 bool Modify(RegistryHive which, F change) {
   std::string file = HiveFile(which);
-  if (!MakeFolders(file.substr(0, file.rfind('/')))) return false;
+  if (!CreateFolder(Utf8ToUtf16(file.substr(0, file.rfind('/'))))) return false;
   int lock = open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (lock < 0) return false;
   bool ok = false;
