@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sys/environment.h"
+#include "sys/text.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/control/button.h"
 #include "ui/control/progress.h"
@@ -39,7 +40,10 @@ Bitmap Solid(int w, int h, uint32_t color) {
 class Paint : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    root_ = testing::TempDir() + "qh-ui-paint";
+    // A folder of this process's own: ctest runs the cases of this suite as parallel processes,
+    // and one rewriting the pictures while another reads them makes pictures vanish.
+    std::string guid = NewGuidText();
+    root_ = testing::TempDir() + "qh-ui-paint-" + guid.substr(1, guid.size() - 2);
     ASSERT_TRUE(CreateFolder(Utf8ToUtf16(root_ + "\\pdf")));
     WritePicture("grid.png", GridPicture());
     WritePicture("blue.png", Solid(4, 4, kBlue));
