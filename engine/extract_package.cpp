@@ -18,14 +18,69 @@ WString ReplacementName(const WString& folder, int index) {
 // The file at `destination` could not be written: move it out of the way (first within the
 // install folder, then to the temporary folder, where it goes at the next restart) and write the
 // entry again.
-int ReplaceInUse(PackageReader& reader, int index, const WString& destination,
-                 const WString& installDir, const WString& tempDir) {
+StepError ReplaceInUse(PackageReader& reader, int index, const WString& destination,
+                       const WString& installDir, const WString& tempDir) {
   WString parked = ReplacementName(installDir, index);
   WString moved = ReplacementName(tempDir, index);
   RenamePath(destination, parked);
   MovePath(parked, moved);
   DeleteAtRestart(moved);
   return reader.Extract(index, destination);
+}
+
+StepResult ExtractEntries(const WString& archivePath, const WString& installDir,
+                          const WString& tempDir, const std::function<void(int)>& progress) {
+  StepResult result;
+  PackageReader reader;
+  if (StepError opened = reader.Open(archivePath); opened != StepError::kNone) {
+    result.Fail(opened);
+    return result;
+  }
+  const int n = reader.EntryCount();
+  std::vector<WString> emptyFiles;
+  std::vector<WString> names(static_cast<size_t>(n));
+
+  for (int i = 0; i < n; ++i) {
+    PackageEntry entry;
+    WString destination;
+    if (!reader.Entry(i, entry)) {
+      result.Fail(StepError::kEntryNotRead);
+    } else if (entry.nameTooLong) {
+      result.Fail(StepError::kNameTooLong);
+    } else {
+      names[i] = CleanEntryName(entry.name);
+      destination = installDir + names[i];
+      if (!names[i].empty() && PathTooLong(destination)) {
+        result.Fail(StepError::kNameTooLong);
+        names[i].clear();
+      }
+    }
+    if (!names[i].empty()) {
+      DeleteFilePath(destination);
+      if (StepError first = reader.Extract(i, destination); first != StepError::kNone &&
+          ReplaceInUse(reader, i, destination, installDir, tempDir) != StepError::kNone)
+        result.Fail(first);
+      if (GetFileSize64(destination) == 0) emptyFiles.push_back(names[i]);
+    }
+    if (progress) progress(static_cast<int>(static_cast<double>(i) / n * 45 + 50));
+  }
+  reader.Close();
+  if (emptyFiles.empty()) return result;
+
+  // Entries that came out empty are written once more; genuinely empty ones stay empty.
+  if (StepError reopened = reader.Open(archivePath); reopened != StepError::kNone) {
+    result.Fail(reopened);
+    return result;
+  }
+  for (int i = 0; i < n && i < reader.EntryCount(); ++i) {
+    if (names[i].empty() ||
+        std::find(emptyFiles.begin(), emptyFiles.end(), names[i]) == emptyFiles.end())
+      continue;
+    WString destination = installDir + names[i];
+    DeleteFilePath(destination);
+    result.Fail(reader.Extract(i, destination));
+  }
+  return result;
 }
 
 }  // namespace
@@ -37,51 +92,19 @@ std::string MakeRandomToken() {
   return FormatString("%f", draw(generator));
 }
 
+StepResult ExtractPackageWithReason(const WString& archivePath, const WString& installDir,
+                                    const WString& tempDir, const std::function<void(int)>& progress) {
+  // Extraction runs on the background thread, where an escaping exception would end the process.
+  try {
+    return ExtractEntries(archivePath, installDir, tempDir, progress);
+  } catch (...) {
+    StepResult result;
+    result.Fail(StepError::kUnexpected);
+    return result;
+  }
+}
+
 bool ExtractPackage(const WString& archivePath, const WString& installDir, const WString& tempDir,
                     const std::function<void(int)>& progress) {
-  PackageReader reader;
-  if (!reader.Open(archivePath)) return false;
-  bool allWhole = true;
-  const int n = reader.EntryCount();
-  std::vector<WString> emptyFiles;
-  std::vector<WString> names(static_cast<size_t>(n));
-
-  for (int i = 0; i < n; ++i) {
-    PackageEntry entry;
-    WString destination;
-    if (!reader.Entry(i, entry) || entry.nameTooLong) {
-      allWhole = false;
-    } else {
-      names[i] = CleanEntryName(entry.name);
-      destination = installDir + names[i];
-      if (!names[i].empty() && PathTooLong(destination)) {
-        allWhole = false;
-        names[i].clear();
-      }
-    }
-    if (!names[i].empty()) {
-      DeleteFilePath(destination);
-      if (reader.Extract(i, destination) != 0 &&
-          ReplaceInUse(reader, i, destination, installDir, tempDir) != 0)
-        allWhole = false;
-      if (GetFileSize64(destination) == 0) emptyFiles.push_back(names[i]);
-    }
-    if (progress) progress(static_cast<int>(static_cast<double>(i) / n * 45 + 50));
-  }
-  reader.Close();
-
-  // Entries that came out empty are written once more; genuinely empty ones stay empty.
-  if (!emptyFiles.empty() && reader.Open(archivePath)) {
-    for (int i = 0; i < n; ++i) {
-      if (names[i].empty() ||
-          std::find(emptyFiles.begin(), emptyFiles.end(), names[i]) == emptyFiles.end())
-        continue;
-      WString destination = installDir + names[i];
-      DeleteFilePath(destination);
-      if (reader.Extract(i, destination) != 0) allWhole = false;
-    }
-  } else if (!emptyFiles.empty()) {
-    allWhole = false;
-  }
-  return allWhole;
+  return ExtractPackageWithReason(archivePath, installDir, tempDir, progress).Ok();
 }

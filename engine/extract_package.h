@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/step_result.h"
 #include "sys/text.h"
 
 // Unpacks the product package into the install folder. Files that cannot be written (a program
@@ -13,9 +14,13 @@
 // Every entry is tried; a failure never stops the others. Returns true only if every entry
 // landed whole: false for an archive that cannot be opened, an entry that failed its second
 // attempt or its CRC, or a destination too long for the platform (such an entry is skipped, never
-// written under a shortened name).
+// written under a shortened name). Nothing is thrown: a damaged archive is reported as such.
 bool ExtractPackage(const WString& archivePath, const WString& installDir, const WString& tempDir,
                     const std::function<void(int)>& progress);
+
+// The same, with the first reason for a failure and the number of entries that failed.
+StepResult ExtractPackageWithReason(const WString& archivePath, const WString& installDir,
+                                    const WString& tempDir, const std::function<void(int)>& progress);
 
 // "%f" of a double drawn uniformly from [1.0, 2.0) by an mt19937 seeded from the system's
 // random source; a new generator per call.

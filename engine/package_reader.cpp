@@ -2,6 +2,7 @@
 
 #include <minizip/unzip.h>
 
+#include <climits>
 #include <ctime>
 #include <vector>
 
@@ -51,17 +52,36 @@ int64_t ExtendedModificationTime(const unsigned char* extra, size_t size) {
 
 }  // namespace
 
-bool PackageReader::Open(const WString& archivePath) {
+StepError PackageReader::Open(const WString& archivePath) {
   Close();
   zip_ = OpenZipFile(archivePath);
-  if (!zip_) return false;
+  if (!zip_) return StepError::kArchiveNotOpened;
   unz_global_info64 info;
   if (unzGetGlobalInfo64(Zip(zip_), &info) != UNZ_OK) {
     Close();
-    return false;
+    return StepError::kArchiveNotOpened;
   }
-  count_ = static_cast<int>(info.number_entry);
-  current_ = -1;
+  if (!CountEntries(info.number_entry)) {
+    Close();
+    return StepError::kArchiveDamaged;
+  }
+  return StepError::kNone;
+}
+
+// The end record's entry count is only a claim (a crafted ZIP64 record may claim billions):
+// walk the central directory and accept the count only when that many headers are really there.
+// Each one occupies at least 46 bytes of the file, so whatever is sized by the count afterwards
+// is bounded by the archive itself.
+bool PackageReader::CountEntries(uint64_t claimed) {
+  if (claimed > static_cast<uint64_t>(INT_MAX)) return false;
+  int walked = 0;
+  if (claimed > 0) {
+    if (unzGoToFirstFile(Zip(zip_)) != UNZ_OK) return false;
+    for (walked = 1; static_cast<uint64_t>(walked) < claimed; ++walked)
+      if (unzGoToNextFile(Zip(zip_)) != UNZ_OK) return false;
+  }
+  count_ = walked;
+  current_ = walked - 1;
   return true;
 }
 
@@ -117,7 +137,9 @@ bool PackageReader::Entry(int index, PackageEntry& entry) {
     if ((mode & 0170000) == 0040000) dosAttributes |= kFileDirectory;
   }
   entry.attributes = dosAttributes & (kFileReadOnly | kFileHidden | kFileSystem | kFileArchive);
-  entry.folder = !entry.name.empty() && (entry.name.back() == u'/' || entry.name.back() == u'\\');
+  // Unix archivers need not end a folder's name with "/": the mode (or DOS bit) says it too.
+  entry.folder = (dosAttributes & kFileDirectory) ||
+                 (!entry.name.empty() && (entry.name.back() == u'/' || entry.name.back() == u'\\'));
 
   size_t extraSize = info.size_file_extra < sizeof extra ? info.size_file_extra : sizeof extra;
   int64_t modified = ExtendedModificationTime(extra, extraSize);
@@ -128,34 +150,35 @@ bool PackageReader::Entry(int index, PackageEntry& entry) {
   return true;
 }
 
-int PackageReader::Extract(int index, const WString& path) {
+StepError PackageReader::Extract(int index, const WString& path) {
   PackageEntry entry;
-  if (!Entry(index, entry)) return 1;
-  if (entry.folder) return CreateFolder(path) ? 0 : 2;
+  if (!Entry(index, entry)) return StepError::kEntryNotRead;
+  if (entry.folder) return CreateFolder(path) ? StepError::kNone : StepError::kFolderNotCreated;
 
-  if (unzOpenCurrentFile(Zip(zip_)) != UNZ_OK) return 3;
+  if (unzOpenCurrentFile(Zip(zip_)) != UNZ_OK) return StepError::kEntryNotOpened;
   NewFile file;
   if (!file.Create(path, entry.attributes, entry.unixMode)) {
     unzCloseCurrentFile(Zip(zip_));
-    return 4;
+    return StepError::kFileNotCreated;
   }
   chunk_.resize(kChunkSize);
-  int result = 0;
+  StepError result = StepError::kNone;
   for (;;) {
     int n = unzReadCurrentFile(Zip(zip_), chunk_.data(), static_cast<unsigned>(chunk_.size()));
     if (n < 0) {
-      result = 5;  // damaged data
+      result = StepError::kDataDamaged;
       break;
     }
     if (n == 0) break;
     if (!file.Write(chunk_.data(), static_cast<size_t>(n))) {
-      result = 6;
+      result = StepError::kWriteFailed;
       break;
     }
   }
   // Only a complete read checks the CRC.
-  if (unzCloseCurrentFile(Zip(zip_)) != UNZ_OK && result == 0) result = 7;
+  if (unzCloseCurrentFile(Zip(zip_)) != UNZ_OK && result == StepError::kNone)
+    result = StepError::kChecksumMismatch;
   file.SetTimes(entry.times);
-  if (!file.Close() && result == 0) result = 6;
+  if (!file.Close() && result == StepError::kNone) result = StepError::kWriteFailed;
   return result;
 }

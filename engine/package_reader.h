@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/step_result.h"
 #include "sys/file_system.h"
 #include "sys/text.h"
 
@@ -24,7 +25,9 @@ class PackageReader {
   PackageReader& operator=(const PackageReader&) = delete;
   ~PackageReader() { Close(); }
 
-  bool Open(const WString& archivePath);
+  // kArchiveNotOpened for a file that is not a readable archive, kArchiveDamaged when its
+  // directory holds fewer entries than its end record claims.
+  StepError Open(const WString& archivePath);
   void Close();
   int EntryCount() const { return count_; }
 
@@ -33,12 +36,13 @@ class PackageReader {
 
   // Extracts entry `index` to `path`: a folder entry creates the folder; a file entry creates
   // missing parents and the file itself (replacing any old one, without sharing), writes the
-  // inflated data and sets the entry's times. 0 on success, non-zero on any failure (file
-  // cannot be created, write error, damaged data or wrong CRC).
-  int Extract(int index, const WString& path);
+  // inflated data and sets the entry's times. kNone on success, else the reason (file cannot be
+  // created, write error, damaged data, wrong CRC, ...).
+  StepError Extract(int index, const WString& path);
 
  private:
   bool Seek(int index);
+  bool CountEntries(uint64_t claimed);
 
   void* zip_ = nullptr;  // unzFile
   int count_ = 0;

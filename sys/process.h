@@ -21,6 +21,7 @@ bool RegisterDllSilently(const WString& dllPath);
 // Starts `program` (quoted in its command line) in `workingFolder` as the ordinary desktop user
 // rather than with the installer's rights. Windows: the desktop shell's token; on XP directly,
 // with the installer's current folder. Linux: when running as root for a desktop user
-// (SUDO_UID or PKEXEC_UID), with that user's ids, groups and environment; otherwise as is.
+// (SUDO_UID or PKEXEC_UID), with that user's ids, groups and environment; as is only when no
+// such user is named; nothing starts when the named user cannot be resolved.
 // True if the program started.
 bool LaunchAsDesktopUser(const WString& program, const WString& workingFolder);

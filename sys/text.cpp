@@ -30,35 +30,68 @@ std::string FormatStringV(const char* format, va_list args) {
   return text;
 }
 
-// The wide form walks the format itself: each directive is formatted by the narrow printf, with
-// "%s" arguments (wide strings) converted to UTF-8 first, and the result converted back.
+namespace {
+
+// printf's field rule for a piece of wide text: padded with spaces to `width`, on the left unless
+// left-aligned.
+void AppendField(WString& out, const char16_t* text, size_t length, int width, bool leftAlign) {
+  size_t padding = width > 0 && static_cast<size_t>(width) > length ? static_cast<size_t>(width) - length : 0;
+  if (!leftAlign) out.append(padding, u' ');
+  out.append(text, length);
+  if (leftAlign) out.append(padding, u' ');
+}
+
+// Narrow printf output is ASCII (numbers, "(nil)", "inf"): each byte is one unit.
+void AppendAscii(WString& out, const char* text) {
+  for (; *text; ++text) out += static_cast<char16_t>(static_cast<unsigned char>(*text));
+}
+
+}  // namespace
+
+// The wide form walks the format itself. Text and "%s"/"%c" arguments are copied as UTF-16
+// units, so that anything UTF-8 cannot carry (a lone surrogate in a Windows file name) arrives
+// unchanged; numbers are formatted by the narrow printf.
 WString FormatStringV(const char16_t* format, va_list args) {
-  std::string out;
+  WString out;
   for (const char16_t* p = format; *p;) {
     if (*p != u'%') {
       const char16_t* start = p;
       while (*p && *p != u'%') ++p;
-      out += Utf16ToUtf8(WString(start, p));
+      out.append(start, p);
       continue;
     }
-    // Collect "%[flags][width][.precision][length]conversion" as narrow text.
+    // Collect "%[flags][width][.precision][length]conversion" as narrow text; "*" is replaced by
+    // its argument.
     std::string spec = "%";
+    bool leftAlign = false;
+    int width = 0, precision = -1;
     ++p;
-    while (*p && *p < 0x80 && std::string("-+ #0").find(static_cast<char>(*p)) != std::string::npos)
+    while (*p && *p < 0x80 && std::string("-+ #0").find(static_cast<char>(*p)) != std::string::npos) {
+      if (*p == u'-') leftAlign = true;
       spec += static_cast<char>(*p++);
-    auto digitsOrStar = [&] {
+    }
+    auto digitsOrStar = [&](int& value) {
       if (*p == u'*') {
-        spec += std::to_string(va_arg(args, int));
+        value = va_arg(args, int);
+        spec += std::to_string(value);
         ++p;
         return;
       }
-      while (*p >= u'0' && *p <= u'9') spec += static_cast<char>(*p++);
+      value = 0;
+      while (*p >= u'0' && *p <= u'9') {
+        value = value * 10 + (*p - u'0');
+        spec += static_cast<char>(*p++);
+      }
     };
-    digitsOrStar();
+    digitsOrStar(width);
+    if (width < 0) {  // a negative "*" width means left-aligned
+      leftAlign = true;
+      width = -width;
+    }
     if (*p == u'.') {
       spec += '.';
       ++p;
-      digitsOrStar();
+      digitsOrStar(precision);
     }
     // Length modifiers: "h" needs nothing (arguments are promoted to int); the wide ones read as
     // long long.
@@ -73,17 +106,19 @@ WString FormatStringV(const char16_t* format, va_list args) {
     char buffer[512];
     switch (conv) {
       case u'%':
-        out += '%';
+        out += u'%';
         break;
       case u's': {
         const char16_t* s = va_arg(args, const char16_t*);
-        std::string arg = s ? Utf16ToUtf8(s) : std::string("(null)");
-        out += FormatString((spec + "s").c_str(), arg.c_str());
+        if (!s) s = u"(null)";
+        size_t length = 0;
+        while (s[length] && (precision < 0 || length < static_cast<size_t>(precision))) ++length;
+        AppendField(out, s, length, width, leftAlign);
         break;
       }
       case u'c': {
         char16_t c = static_cast<char16_t>(va_arg(args, int));
-        out += Utf16ToUtf8(WString(1, c));
+        AppendField(out, &c, 1, width, leftAlign);
         break;
       }
       case u'd':
@@ -94,7 +129,7 @@ WString FormatStringV(const char16_t* format, va_list args) {
           std::snprintf(buffer, sizeof buffer, (spec + "ld").c_str(), va_arg(args, long));
         else
           std::snprintf(buffer, sizeof buffer, (spec + "d").c_str(), va_arg(args, int));
-        out += buffer;
+        AppendAscii(out, buffer);
         break;
       case u'u':
       case u'x':
@@ -108,7 +143,7 @@ WString FormatStringV(const char16_t* format, va_list args) {
           std::snprintf(buffer, sizeof buffer, (spec + "l" + c).c_str(), va_arg(args, unsigned long));
         else
           std::snprintf(buffer, sizeof buffer, (spec + c).c_str(), va_arg(args, unsigned));
-        out += buffer;
+        AppendAscii(out, buffer);
         break;
       }
       case u'f':
@@ -119,19 +154,19 @@ WString FormatStringV(const char16_t* format, va_list args) {
       case u'G':
         std::snprintf(buffer, sizeof buffer, (spec + static_cast<char>(conv)).c_str(),
                       va_arg(args, double));
-        out += buffer;
+        AppendAscii(out, buffer);
         break;
       case u'p':
         std::snprintf(buffer, sizeof buffer, "%p", va_arg(args, void*));
-        out += buffer;
+        AppendAscii(out, buffer);
         break;
       default:  // unknown directive: written as it stands
-        out += spec;
-        out += Utf16ToUtf8(WString(1, conv));
+        AppendAscii(out, spec.c_str());
+        out += conv;
         break;
     }
   }
-  return Utf8ToUtf16(out);
+  return out;
 }
 
 int ReplaceAll(const std::string& find, const std::string& replacement, std::string& text) {

@@ -54,7 +54,14 @@ bool Spawn(const std::string& program, std::vector<std::string> args, const std:
   if (child == 0) {
     close(pipeFds[0]);
     int error = 0;
-    if (fork() == 0) {
+    pid_t grandchild = fork();
+    if (grandchild < 0) {
+      error = errno;
+      ssize_t ignored = write(pipeFds[1], &error, sizeof error);
+      (void)ignored;
+      _exit(127);
+    }
+    if (grandchild == 0) {
       setsid();
       if (account && (setgroups(account->groups.size(), account->groups.data()) != 0 ||
                       setgid(account->gid) != 0 || setuid(account->uid) != 0)) {
@@ -89,27 +96,49 @@ bool SpawnWithParameters(const WString& program, const WString& parameters, cons
   return Spawn(args[0], args, NativePath(folder), nullptr, nullptr);
 }
 
+// Whom a program started "as the desktop user" runs as.
+enum class DesktopUser {
+  kInstaller,   // no one else named: the installer's own account
+  kResolved,    // the sudo or pkexec user, in `account` and `environment`
+  kUnresolved,  // someone is named but cannot be resolved: start nothing rather than run as root
+};
+
+// The passwd entry of `uid`, with a buffer that grows while the lookup asks for more.
+bool LookUpUser(uid_t uid, struct passwd& pw, std::vector<char>& buffer) {
+  struct passwd* found = nullptr;
+  for (size_t size = 16384; size <= (size_t{1} << 24); size *= 2) {
+    buffer.resize(size);
+    int error = getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found);
+    if (error != ERANGE) return error == 0 && found;
+  }
+  return false;
+}
+
 // The desktop user a root installer was started for, from sudo or pkexec.
-bool DesktopAccount(Account& account, std::vector<std::string>& environment) {
-  if (geteuid() != 0) return false;
+DesktopUser FindDesktopUser(Account& account, std::vector<std::string>& environment) {
+  if (geteuid() != 0) return DesktopUser::kInstaller;
   const char* id = std::getenv("PKEXEC_UID");
   if (!id || !*id) id = std::getenv("SUDO_UID");
-  if (!id || !*id) return false;
+  if (!id || !*id) return DesktopUser::kInstaller;
+  if (*id < '0' || *id > '9') return DesktopUser::kUnresolved;
   char* end = nullptr;
-  unsigned long uid = std::strtoul(id, &end, 10);
-  if (*end || uid == 0) return false;
+  errno = 0;
+  unsigned long long uid = std::strtoull(id, &end, 10);
+  if (*end || errno == ERANGE || uid >= static_cast<uid_t>(-1)) return DesktopUser::kUnresolved;
+  if (uid == 0) return DesktopUser::kInstaller;  // root for root
 
-  struct passwd pw, *found = nullptr;
-  std::vector<char> buffer(16384);
-  if (getpwuid_r(static_cast<uid_t>(uid), &pw, buffer.data(), buffer.size(), &found) != 0 || !found)
-    return false;
+  struct passwd pw;
+  std::vector<char> buffer;
+  if (!LookUpUser(static_cast<uid_t>(uid), pw, buffer)) return DesktopUser::kUnresolved;
   account.uid = pw.pw_uid;
   account.gid = pw.pw_gid;
   int count = 64;
   account.groups.resize(static_cast<size_t>(count));
   if (getgrouplist(pw.pw_name, pw.pw_gid, account.groups.data(), &count) < 0) {
+    // Too small: `count` now holds the size needed. Never start with a half-filled list.
     account.groups.resize(static_cast<size_t>(count));
-    getgrouplist(pw.pw_name, pw.pw_gid, account.groups.data(), &count);
+    if (getgrouplist(pw.pw_name, pw.pw_gid, account.groups.data(), &count) < 0)
+      return DesktopUser::kUnresolved;
   }
   account.groups.resize(static_cast<size_t>(count));
 
@@ -131,7 +160,7 @@ bool DesktopAccount(Account& account, std::vector<std::string>& environment) {
   environment.push_back(std::string("LOGNAME=") + pw.pw_name);
   environment.push_back(std::string("SHELL=") + pw.pw_shell);
   if (hasRuntime) environment.push_back("XDG_RUNTIME_DIR=" + runtime);
-  return true;
+  return DesktopUser::kResolved;
 }
 
 }  // namespace
@@ -162,7 +191,13 @@ bool LaunchAsDesktopUser(const WString& program, const WString& workingFolder) {
   const std::string path = NativePath(program);
   Account account;
   std::vector<std::string> environment;
-  if (DesktopAccount(account, environment))
-    return Spawn(path, {path}, NativePath(workingFolder), &account, &environment);
-  return Spawn(path, {path}, NativePath(workingFolder), nullptr, nullptr);
+  switch (FindDesktopUser(account, environment)) {
+    case DesktopUser::kResolved:
+      return Spawn(path, {path}, NativePath(workingFolder), &account, &environment);
+    case DesktopUser::kInstaller:
+      return Spawn(path, {path}, NativePath(workingFolder), nullptr, nullptr);
+    case DesktopUser::kUnresolved:
+      break;
+  }
+  return false;
 }

@@ -56,30 +56,44 @@ bool Unescape(const std::string& text, std::string& out) {
   return true;
 }
 
+// Only absolute folders count: a relative one would depend on the current folder. Without a home
+// there is no store at all rather than one in a folder that other users share.
 std::string StoreFolder(RegistryHive hive) {
+  auto absolute = [](const char* path) { return path && path[0] == '/'; };
   if (const char* root = std::getenv("QH_REGISTRY_ROOT"); root && *root) return root;
   if (hive == RegistryHive::kLocalMachine) return "/var/lib/qinghe-registry";
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); absolute(config))
     return std::string(config) + "/qinghe-registry";
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "/tmp") + "/.config/qinghe-registry";
+  if (const char* home = std::getenv("HOME"); absolute(home))
+    return std::string(home) + "/.config/qinghe-registry";
+  return std::string();
 }
 
-bool Load(const std::string& file, Hive& hive) {
+// Reads the hive file; a missing file is an empty hive. `whole` tells whether every line was
+// understood: only such a hive may be written back, or the next write would drop the rest.
+bool Load(const std::string& file, Hive& hive, bool& whole) {
+  whole = false;
+  if (file.empty()) return false;
   std::ifstream in(file, std::ios::binary);
-  if (!in) return errno == ENOENT;
+  if (!in) {
+    whole = errno == ENOENT;
+    return whole;
+  }
   std::stringstream text;
   text << in.rdbuf();
-  hive = Parse(text.str());
+  whole = Parse(text.str(), hive);
   return true;
 }
 
+// The new text goes to a fresh file of a unique name beside the hive (never a fixed name that
+// someone could have planted a link at), then replaces the hive in one rename.
 bool SaveAtomically(const std::string& file, const Hive& hive) {
-  std::string temp = file + ".tmp." + std::to_string(getpid());
+  std::string temp = file + ".XXXXXX";
   std::string text = Serialise(hive);
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
+  bool ok = fchmod(fd, 0644) == 0 &&
+            write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   if (ok && rename(temp.c_str(), file.c_str()) == 0) return true;
   unlink(temp.c_str());
@@ -90,13 +104,14 @@ bool SaveAtomically(const std::string& file, const Hive& hive) {
 template <typename F>
 bool Modify(RegistryHive which, F change) {
   std::string file = HiveFile(which);
-  if (!CreateFolder(Utf8ToUtf16(file.substr(0, file.rfind('/'))))) return false;
-  int lock = open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (file.empty() || !CreateFolder(Utf8ToUtf16(file.substr(0, file.rfind('/'))))) return false;
+  int lock = open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
   if (lock < 0) return false;
   bool ok = false;
   if (flock(lock, LOCK_EX) == 0) {
     Hive hive;
-    ok = Load(file, hive) && change(hive) && SaveAtomically(file, hive);
+    bool whole = false;
+    ok = Load(file, hive, whole) && whole && change(hive) && SaveAtomically(file, hive);
   }
   close(lock);  // releases the lock
   return ok;
@@ -127,34 +142,36 @@ std::string NormalisePath(const std::string& path) {
 }
 
 std::string HiveFile(RegistryHive hive) {
-  return StoreFolder(hive) + (hive == RegistryHive::kLocalMachine ? "/hklm.reg" : "/hkcu.reg");
+  std::string folder = StoreFolder(hive);
+  if (folder.empty()) return folder;
+  return folder + (hive == RegistryHive::kLocalMachine ? "/hklm.reg" : "/hkcu.reg");
 }
 
-Hive Parse(const std::string& text) {
-  Hive hive;
+bool Parse(const std::string& text, Hive& hive) {
+  hive.clear();
+  if (text.empty()) return true;
   std::istringstream in(text);
   std::string line;
   Key* current = nullptr;
-  if (!std::getline(in, line) || line != kHeader) return hive;
+  if (!std::getline(in, line) || line != kHeader) return false;
+  bool whole = true;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
-    std::string tag, first;
+    std::string tag, first, data, decoded, bytes, rest;
+    uint32_t type = 0;
     fields >> tag >> first;
-    std::string decoded;
-    if (tag == "K" && Unescape(first, decoded)) {
+    if (tag == "K" && Unescape(first, decoded) && !(fields >> rest)) {
       Key& key = hive[LowerAscii(decoded)];
       key.path = decoded;
       current = &key;
-    } else if (tag == "V" && current && Unescape(first, decoded)) {
-      uint32_t type = 0;
-      std::string data, bytes;
-      if (!(fields >> type)) continue;
-      fields >> data;
-      if (!Unescape(data, bytes)) continue;
+    } else if (tag == "V" && current && Unescape(first, decoded) && fields >> type >> data &&
+               Unescape(data, bytes) && !(fields >> rest)) {
       current->values[LowerAscii(decoded)] = Value{decoded, type, bytes};
+    } else {
+      whole = false;
     }
   }
-  return hive;
+  return whole && text.back() == '\n';  // a last line without its end was cut short
 }
 
 std::string Serialise(const Hive& hive) {
@@ -170,7 +187,8 @@ std::string Serialise(const Hive& hive) {
 ReadResult Read(RegistryHive which, const std::string& path, const std::string& name, Value& value) {
   Hive hive;
   std::string normal = NormalisePath(path);
-  if (!Load(HiveFile(which), hive)) return ReadResult::kNoKey;
+  bool whole = false;
+  if (!Load(HiveFile(which), hive, whole)) return ReadResult::kNoKey;
   auto key = hive.find(LowerAscii(normal));
   if (key == hive.end()) return normal.empty() ? ReadResult::kNoValue : ReadResult::kNoKey;
   auto found = key->second.values.find(LowerAscii(name));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <regex>
 
@@ -12,6 +13,76 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+uint32_t Crc32(const std::string& data) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (unsigned char byte : data) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (0xEDB88320 & (0 - (crc & 1)));
+  }
+  return ~crc;
+}
+
+void PutLittleEndian(std::string& out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+// A one-entry archive (stored "a.txt") that ends in a ZIP64 end record, its locator and a classic
+// end record deferring to it. Both ZIP64 count fields claim `claimed` entries.
+std::string Zip64WithClaimedCount(uint64_t claimed) {
+  const std::string name = "a.txt", data = "zip64";
+  const uint32_t crc = Crc32(data);
+  auto common = [&](std::string& out) {  // version needed .. name length, shared by both headers
+    PutLittleEndian(out, 20, 2);
+    PutLittleEndian(out, 0, 2);       // flags
+    PutLittleEndian(out, 0, 2);       // stored
+    PutLittleEndian(out, 0, 2);       // time
+    PutLittleEndian(out, 0x58CF, 2);  // 2024-06-15
+    PutLittleEndian(out, crc, 4);
+    PutLittleEndian(out, data.size(), 4);
+    PutLittleEndian(out, data.size(), 4);
+    PutLittleEndian(out, name.size(), 2);
+    PutLittleEndian(out, 0, 2);  // extra length
+  };
+  std::string zip;
+  PutLittleEndian(zip, 0x04034b50, 4);
+  common(zip);
+  zip += name + data;
+  const size_t directory = zip.size();
+  PutLittleEndian(zip, 0x02014b50, 4);
+  PutLittleEndian(zip, 20, 2);  // made by
+  common(zip);
+  PutLittleEndian(zip, 0, 2);  // comment length
+  PutLittleEndian(zip, 0, 2);  // disk
+  PutLittleEndian(zip, 0, 2);  // internal attributes
+  PutLittleEndian(zip, 0, 4);  // external attributes
+  PutLittleEndian(zip, 0, 4);  // local header offset
+  zip += name;
+  const size_t directorySize = zip.size() - directory, end64 = zip.size();
+  PutLittleEndian(zip, 0x06064b50, 4);
+  PutLittleEndian(zip, 44, 8);  // size of the rest of the record
+  PutLittleEndian(zip, 45, 2);
+  PutLittleEndian(zip, 45, 2);
+  PutLittleEndian(zip, 0, 4);
+  PutLittleEndian(zip, 0, 4);
+  PutLittleEndian(zip, claimed, 8);  // entries on this disk
+  PutLittleEndian(zip, claimed, 8);  // entries in all
+  PutLittleEndian(zip, directorySize, 8);
+  PutLittleEndian(zip, directory, 8);
+  PutLittleEndian(zip, 0x07064b50, 4);  // locator
+  PutLittleEndian(zip, 0, 4);
+  PutLittleEndian(zip, end64, 8);
+  PutLittleEndian(zip, 1, 4);
+  PutLittleEndian(zip, 0x06054b50, 4);  // classic end record: every field "see ZIP64"
+  PutLittleEndian(zip, 0, 2);
+  PutLittleEndian(zip, 0, 2);
+  PutLittleEndian(zip, 0xFFFF, 2);
+  PutLittleEndian(zip, 0xFFFF, 2);
+  PutLittleEndian(zip, 0xFFFFFFFF, 4);
+  PutLittleEndian(zip, 0xFFFFFFFF, 4);
+  PutLittleEndian(zip, 0, 2);
+  return zip;
+}
 
 class ExtractPackageTest : public ::testing::Test {
  protected:
@@ -190,9 +261,39 @@ TEST_F(ExtractPackageTest, DamagedEntryIsReportedAndTheRestExtracted) {
   ASSERT_NE(at, std::string::npos);
   bytes[at] ^= 0x20;
   ASSERT_TRUE(WriteWholeFile(archive, bytes));
+  StepResult result = ExtractPackageWithReason(archive, install, temp, nullptr);
+  EXPECT_EQ(result.error, StepError::kChecksumMismatch) << StepErrorText(result.error);
+  EXPECT_EQ(result.failures, 1);
   EXPECT_FALSE(Extract());
   EXPECT_EQ(ReadWholeFile(install + u"good.txt"), "good");
   EXPECT_EQ(progress, (std::vector<int>{50, 72}));
+}
+
+// The end record's count sizes what extraction allocates: a crafted one must neither throw nor
+// ask for gigabytes, only be reported as a damaged archive.
+TEST_F(ExtractPackageTest, CraftedZip64EntryCountIsReportedAsDamage) {
+  ASSERT_TRUE(WriteWholeFile(archive, Zip64WithClaimedCount(1)));
+  ASSERT_TRUE(Extract()) << "the fixture itself is a sound archive";
+  EXPECT_EQ(ReadWholeFile(install + u"a.txt"), "zip64");
+  fs::remove(fs::path(install + u"a.txt"));
+
+  for (uint64_t claimed : {uint64_t{0xFFFFFFFF}, uint64_t{0x7FFFFFFF}, ~uint64_t{0}, uint64_t{2}}) {
+    ASSERT_TRUE(WriteWholeFile(archive, Zip64WithClaimedCount(claimed)));
+    progress.clear();
+    StepResult result = ExtractPackageWithReason(archive, install, temp,
+                                                 [this](int p) { progress.push_back(p); });
+    EXPECT_EQ(result.error, StepError::kArchiveDamaged) << claimed << ": " << StepErrorText(result.error);
+    EXPECT_TRUE(progress.empty()) << claimed;
+    EXPECT_TRUE(FolderNames(install).empty()) << claimed;
+  }
+}
+
+TEST_F(ExtractPackageTest, UnixFolderWithoutTrailingSlashIsAFolder) {
+  ASSERT_TRUE(MakeZip(archive, {{"bin", "", 040755u << 16, true},
+                                {"bin/app", "program", 0100755u << 16, true}}));
+  EXPECT_TRUE(Extract());
+  EXPECT_EQ(InstalledTree(), (std::vector<std::string>{"bin/", "bin/app"}));
+  EXPECT_EQ(ReadWholeFile(install + u"bin" + sep + u"app"), "program");
 }
 
 TEST_F(ExtractPackageTest, NotAnArchiveIsReportedWithoutProgress) {
@@ -200,6 +301,7 @@ TEST_F(ExtractPackageTest, NotAnArchiveIsReportedWithoutProgress) {
   EXPECT_FALSE(Extract());
   EXPECT_TRUE(progress.empty());
   EXPECT_TRUE(FolderNames(install).empty());
+  EXPECT_EQ(ExtractPackageWithReason(archive, install, temp, nullptr).error, StepError::kArchiveNotOpened);
   archive = scratch.path + u"missing.zip";
   EXPECT_FALSE(Extract());
 }

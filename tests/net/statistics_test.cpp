@@ -6,6 +6,7 @@
 
 #include "net/http_client.h"
 #include "net/statistics.h"
+#include "net/statistics_settings.h"
 #include "sys/md5.h"
 #include "test_server.h"
 
@@ -106,7 +107,7 @@ TEST(StatisticsTest, ServerReceivesTheSignedNineKeyObject) {
     EXPECT_FALSE(time.empty());
     EXPECT_EQ(time.find_first_not_of("0123456789"), std::string::npos);
     EXPECT_EQ(pairs[7].second, Md5Hex(event.appId + event.deviceId + event.node + time +
-                                      QH_TEST_SIGN_KEY));
+                                      kStatisticsSignKey));
   }
 }
 

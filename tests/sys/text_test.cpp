@@ -48,6 +48,18 @@ TEST(Format, NarrowAndWideDirectives) {
   EXPECT_EQ(FormatString("%s!", long_text.c_str()).size(), 3001u);
 }
 
+// Windows file names may hold unpaired surrogates, which UTF-8 cannot carry: wide text reaches the
+// result unit for unit, whether it comes from an argument or the format itself.
+TEST(Format, WideArgumentsKeepLoneSurrogates) {
+  const WString high = u"C:\\a\xD800" u"b\\", low = u"\xDC00.exe", emoji = u"\U0001F600";
+  EXPECT_EQ(FormatString(u"%s%s%d.del", high.c_str(), low.c_str(), 3), high + low + u"3.del");
+  EXPECT_EQ(FormatString(u"\xDBFF%s\xDFFF", emoji.c_str()), u"\xDBFF" + emoji + u"\xDFFF");
+  EXPECT_EQ(FormatString(u"[%c%c]", 0xD800, u'x'), u"[\xD800x]");
+  // Field width and precision count UTF-16 units.
+  EXPECT_EQ(FormatString(u"[%4s|%-4s|%.1s|%*s]", u"\xD800", u"ab", u"\xDC00z", 3, u"q"),
+            u"[   \xD800|ab  |\xDC00|  q]");
+}
+
 TEST(ReplaceAll, Cases) {
   struct Case {
     std::string find, replacement, text, expected;

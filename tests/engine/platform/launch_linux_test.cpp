@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -38,6 +39,20 @@ TEST_F(LaunchTest, RootStartsTheProgramAsTheSudoUser) {
   EXPECT_EQ(records[0].find("home")->second, "/nonexistent");
   EXPECT_EQ(records[0].find("cwd")->second, WorkingFolder());
   EXPECT_EQ(records[0].find("cmd")->second, Utf16ToUtf8(program));
+}
+
+// A root installer never starts the product as root in place of a desktop user it cannot resolve.
+TEST_F(LaunchTest, UnresolvableSudoUserStartsNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  uid_t unknown = 61000;
+  while (getpwuid(unknown)) ++unknown;
+  const std::string unknownText = std::to_string(unknown);
+  for (const char* uid : {unknownText.c_str(), "garbage", "12x", "-5", "99999999999999999999"}) {
+    SudoUid sudo(uid);
+    EXPECT_FALSE(LaunchAsDesktopUser(program, installDir)) << uid;
+  }
+  // Every launch above returned before starting anything, so no record can appear later.
+  EXPECT_TRUE(FolderNames(Records()).empty());
 }
 
 TEST_F(LaunchTest, WithoutADesktopUserTheProgramRunsAsTheInstaller) {
