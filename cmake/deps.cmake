@@ -5,13 +5,20 @@ set(QH_DEPS_CACHE "/opt/installer-deps" CACHE PATH "folder of the cross-built mi
 find_package(Threads REQUIRED)
 
 if(WIN32)
-  # Newest cached version of a cross-built package.
+  # Newest cached version of a cross-built package, built by the current build script: the prefix
+  # ends in a hash of that script (scripts/setup-deps), so changed build options are never
+  # satisfied by an older build.
   function(qh_cross_prefix out pkg)
-    file(GLOB found LIST_DIRECTORIES true "${QH_DEPS_CACHE}/${QH_MINGW_TRIPLET}/${pkg}-*")
+    set(script ${CMAKE_SOURCE_DIR}/scripts/cross/build-${pkg})
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
+    file(SHA256 ${script} options)
+    string(SUBSTRING ${options} 0 12 options)
+    file(GLOB found LIST_DIRECTORIES true "${QH_DEPS_CACHE}/${QH_MINGW_TRIPLET}/${pkg}/*-${options}")
     list(SORT found COMPARE NATURAL)
     list(POP_BACK found last)
     if(NOT last OR NOT EXISTS "${last}/.done")
-      message(FATAL_ERROR "${pkg} for ${QH_MINGW_TRIPLET} is missing: run scripts/setup-deps")
+      message(FATAL_ERROR "${pkg} for ${QH_MINGW_TRIPLET} with the options of ${script} is missing: "
+                          "run scripts/setup-deps")
     endif()
     set(${out} "${last}" PARENT_SCOPE)
   endfunction()

@@ -1,0 +1,63 @@
+# What the shipped Windows programs get beyond an ordinary build (scripts/check-pe checks it):
+#  - the DLL search is restricted first thing (platform/win32/dll_search_win.cpp), and the static
+#    import table holds known DLLs only: the other system DLLs are delay-loaded, so they load after
+#    that restriction, from the system folder;
+#  - built for size: -Os (measured no slower where it matters, see the README) and unused
+#    functions and data left out of the link;
+#  - symbols go into a separate NAME.exe.debug next to the program, which keeps a link to it;
+#  - nothing that differs between two builds of the same sources (source and build paths).
+# The exploit mitigations (ASLR, DEP) are linker flags of every Windows program: mingw-common.cmake.
+if(NOT WIN32)
+  function(qh_harden_program target)
+  endfunction()
+  return()
+endif()
+
+# System DLLs that are not known DLLs on every supported Windows (cmake/system-dlls.txt): each gets
+# a delay-load import library that stands in for mingw's one (scripts/make-delay-lib).
+file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/system-dlls.txt delay_lines REGEX "^delay ")
+list(TRANSFORM delay_lines REPLACE "^delay (.*)\\.dll$" "\\1" OUTPUT_VARIABLE QH_DELAY_LOAD_DLLS)
+set(qh_delay_lib_dir ${CMAKE_BINARY_DIR}/delay-load)
+foreach(dll ${QH_DELAY_LOAD_DLLS})
+  if(NOT EXISTS ${qh_delay_lib_dir}/lib${dll}.a)
+    execute_process(
+      COMMAND ${CMAKE_SOURCE_DIR}/scripts/make-delay-lib ${QH_MINGW_TRIPLET} ${dll} ${qh_delay_lib_dir}
+      RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "making the delay-load library of ${dll} failed")
+    endif()
+  endif()
+endforeach()
+
+add_library(qh_dll_search OBJECT ${QH_PLATFORM}/dll_search_win.cpp)
+
+# Every Windows object is built for size, one section per function so the link can drop unused ones.
+add_compile_options(-Os -ffunction-sections -fdata-sections)
+
+# Neither the source nor the build folder ends up in the objects (debug information, __FILE__).
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
+
+# The time stamp in the PE header: SOURCE_DATE_EPOCH when it is set (the linker reads it), none
+# otherwise. Its value is kept in a file the shipped programs' links depend on, so a changed value
+# relinks them.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(qh_source_date_epoch $ENV{SOURCE_DATE_EPOCH})
+else()
+  set(qh_source_date_epoch none)
+  add_link_options(-Wl,--no-insert-timestamp)
+endif()
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/source-date-epoch.txt CONTENT "${qh_source_date_epoch}\n")
+
+# qh_harden_program(TARGET): makes TARGET a shipped program as described above.
+function(qh_harden_program target)
+  target_link_libraries(${target} PRIVATE qh_dll_search)
+  # Searched before mingw's own folder: -lgdiplus and the like find the delay-load stand-ins.
+  target_link_directories(${target} BEFORE PRIVATE ${qh_delay_lib_dir})
+  target_link_options(${target} PRIVATE -Wl,--gc-sections)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/source-date-epoch.txt)
+  set(exe $<TARGET_FILE:${target}>)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${QH_MINGW_TRIPLET}-objcopy --only-keep-debug ${exe} ${exe}.debug
+    COMMAND ${QH_MINGW_TRIPLET}-objcopy --strip-all --add-gnu-debuglink=${exe}.debug ${exe}
+    COMMENT "Moving the symbols of ${target} into ${target}.exe.debug" VERBATIM)
+endfunction()
