@@ -17,7 +17,10 @@ endif()
 # a delay-load import library that stands in for mingw's one (scripts/make-delay-lib).
 file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/system-dlls.txt delay_lines REGEX "^delay ")
 list(TRANSFORM delay_lines REPLACE "^delay (.*)\\.dll$" "\\1" OUTPUT_VARIABLE QH_DELAY_LOAD_DLLS)
-set(qh_delay_lib_dir ${CMAKE_BINARY_DIR}/delay-load)
+# The folder is named for the script that fills it, so a changed script makes them anew.
+file(SHA256 ${CMAKE_SOURCE_DIR}/scripts/make-delay-lib qh_delay_script_hash)
+string(SUBSTRING ${qh_delay_script_hash} 0 12 qh_delay_script_hash)
+set(qh_delay_lib_dir ${CMAKE_BINARY_DIR}/delay-load-${qh_delay_script_hash})
 foreach(dll ${QH_DELAY_LOAD_DLLS})
   if(NOT EXISTS ${qh_delay_lib_dir}/lib${dll}.a)
     execute_process(
@@ -29,13 +32,14 @@ foreach(dll ${QH_DELAY_LOAD_DLLS})
   endif()
 endforeach()
 
-add_library(qh_dll_search OBJECT ${QH_PLATFORM}/dll_search_win.cpp)
-
 # Every Windows object is built for size, one section per function so the link can drop unused ones.
 add_compile_options(-Os -ffunction-sections -fdata-sections)
 
 # Neither the source nor the build folder ends up in the objects (debug information, __FILE__).
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
+
+# Linked into each shipped program by qh_harden_program.
+add_library(qh_dll_search OBJECT ${QH_PLATFORM}/dll_search_win.cpp)
 
 # The time stamp in the PE header: SOURCE_DATE_EPOCH when it is set (the linker reads it), none
 # otherwise. Its value is kept in a file the shipped programs' links depend on, so a changed value
@@ -51,8 +55,11 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/source-date-epoch.txt CONTENT "${qh_so
 # qh_harden_program(TARGET): makes TARGET a shipped program as described above.
 function(qh_harden_program target)
   target_link_libraries(${target} PRIVATE qh_dll_search)
-  # Searched before mingw's own folder: -lgdiplus and the like find the delay-load stand-ins.
-  target_link_directories(${target} BEFORE PRIVATE ${qh_delay_lib_dir})
+  # Searched before mingw's own folder: -lgdiplus and the like find the delay-load stand-ins. The
+  # folder is given relative to the build tree, where links run, so that no path of the build tree
+  # reaches the linker's ordering of import sections.
+  file(RELATIVE_PATH relative_dir ${CMAKE_BINARY_DIR} ${qh_delay_lib_dir})
+  target_link_options(${target} PRIVATE -L${relative_dir})
   target_link_options(${target} PRIVATE -Wl,--gc-sections)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/source-date-epoch.txt)
   set(exe $<TARGET_FILE:${target}>)
