@@ -14,7 +14,9 @@ class HostWindow;
 enum class CursorKind { kArrow, kHand, kIBeam };
 
 // What a host window asks of the window it shows. Every call comes on the UI thread, from the
-// window system's event handling. Points are window coordinates: (0,0) is the top left corner of
+// window system's event handling. Any call may destroy the window and delete the HostWindow
+// object (a click handler closing its own window): the host touches nothing of itself after a
+// delegate call returns. Points are window coordinates: (0,0) is the top left corner of
 // the whole window, the shadow frame included.
 class HostWindowDelegate {
  public:
@@ -57,7 +59,8 @@ struct HostWindowParams {
 };
 
 // A top-level operating-system window without system frame that shows what its delegate paints.
-// Created hidden. Every operation is called on the UI thread.
+// Created hidden. Every operation is called on the UI thread; after the window has been destroyed
+// every operation does nothing.
 class HostWindow {
  public:
   // Creates the window (hidden). Null when the window system refuses.

@@ -39,7 +39,9 @@ class WindowImplBase : public nbase::SupportWeakCallback, private HostWindowDele
   // the content is hidden at once and the window destroyed 300 ms later (dropped when it has been
   // destroyed by then).
   void Close(int result = 0);
-  // Destroys the window now; the object is deleted right after (OnFinalMessage).
+  // Destroys the window; the object is deleted (OnFinalMessage) once the window is gone: before
+  // this returns, or, when called from the window's own input handling (a click handler), when
+  // that handling returns. Touch no member after calling it.
   void DestroyWindow();
   void EnableWindow(bool enable);
   // Brings the window to the front with the keyboard focus.
@@ -58,7 +60,7 @@ class WindowImplBase : public nbase::SupportWeakCallback, private HostWindowDele
   // The root control's bubbled click event, handled while this object exists.
   void AttachBubbledClick(EventHandler handler);
 
-  bool IsWindow() const { return host_ != nullptr; }
+  bool IsWindow() const { return host_ != nullptr && !destroyed_; }
   HostWindow* Host() const { return host_.get(); }
 
  protected:
@@ -88,13 +90,23 @@ class WindowImplBase : public nbase::SupportWeakCallback, private HostWindowDele
   void OnCloseRequest() override;
   void OnDestroyed() override;
 
-  void AfterInput();
+  class HostCall;
+  WindowImplBase* Owner() const;  // null once the owner is gone
+  void EndModal();
+  void AfterPointer();
 
   std::unique_ptr<Window> content_;
   std::unique_ptr<HostWindow> host_;
   WindowImplBase* owner_ = nullptr;
+  std::weak_ptr<const bool> ownerAlive_;
   bool modal_ = false;
-  Control* tipControl_ = nullptr;
+  int hostCalls_ = 0;
+  bool destroyed_ = false;
+  WString tipText_;
+  Rect tipArea_;
 };
+
+// Destroys every window that still exists (the kit's shutdown, after the UI loop has ended).
+void DestroyAllWindows();
 
 }  // namespace ui
