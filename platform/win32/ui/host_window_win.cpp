@@ -182,6 +182,17 @@ class HostWindowWin : public HostWindow {
     } else {
       hasTool_ = SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)) != FALSE;
     }
+    // The move that entered the area reached the tooltip before the tool existed: hand it the
+    // pointer's place, so that a pointer resting there from now on gets its tip.
+    MSG move = {};
+    move.hwnd = hwnd_;
+    move.message = WM_MOUSEMOVE;
+    GetCursorPos(&move.pt);
+    POINT client = move.pt;
+    ScreenToClient(hwnd_, &client);
+    move.lParam = MAKELPARAM(client.x, client.y);
+    move.time = GetMessageTime();
+    SendMessageW(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
   }
 
   void SetIconResource(int id) override {
