@@ -226,7 +226,13 @@ class Gui:
     # --- input (window coordinates: the top left corner of the shadow frame is 0,0) -------------
     def pointer_to(self, window, x, y):
         left, top, _, _ = self.window_rect(window)
-        self.xdotool("mousemove", "--sync", left + x, top + y)
+        self.move_to(left + x, top + y)
+
+    def move_to(self, x, y):
+        # "mousemove --sync" waits for a movement, which never comes when the pointer is there.
+        here = dict(item.split(":") for item in self.xdotool("getmouselocation").split()[:2])
+        if (int(here["x"]), int(here["y"])) != (x, y):
+            self.xdotool("mousemove", "--sync", x, y)
 
     def click(self, window, x, y):
         self.pointer_to(window, x, y)
@@ -246,7 +252,7 @@ class Gui:
                          dy * i // steps - dy * (i - 1) // steps)
 
     def move_away(self):
-        self.xdotool("mousemove", "--sync", "0", "0")
+        self.move_to(0, 0)
 
     def key(self, window, keys):
         self.xdotool("windowfocus", "--sync", window)
@@ -478,6 +484,53 @@ def case_single_instance(g):
     g.shot(again, "after-kill")
 
 
+def case_close_keys(g):
+    """Escape and Alt+F4 reach the window's close hook (no window manager runs here)."""
+    for keys in ("Escape", "alt+F4"):
+        mark = os.path.join(g.scratch, "close-requested")
+        if os.path.exists(mark):
+            os.remove(mark)
+        host = g.launch("gui_test_host")
+        window = g.find_window(TITLE)
+        g.key(window, keys)
+        assert host.wait(g.start_limit) == 0, keys
+        assert os.path.exists(mark), f"{keys} did not reach the close hook"
+
+
+def case_shutdown_waits_for_background_task(g):
+    """The UI loop ends while the background thread runs a task: the process stays, windowless,
+    until the task has returned, then exits with 0."""
+    host = g.launch("gui_test_host")
+    window = g.find_window(TITLE)
+    x, y = centre(control(g, "closebtn"))
+    g.click(window, x, y)  # the test host posts a task that ends the UI loop and waits for "release"
+    path = lambda name: os.path.join(g.scratch, name)
+    wait_for(lambda: os.path.exists(path("task-started")), g.start_limit, "the background task to start")
+    wait_for(lambda: not g.is_viewable(window), 15, "the window to go")
+    # Proving that the process does not leave needs a time window: it must still be there after it.
+    try:
+        host.wait(3)
+        raise AssertionError("the process ended while its background task was still running")
+    except subprocess.TimeoutExpired:
+        pass
+    assert not os.path.exists(path("shell-ended")) and not os.path.exists(path("task-done"))
+    open(path("release"), "w").close()
+    assert host.wait(g.start_limit) == 0
+    assert os.path.exists(path("task-done")) and os.path.exists(path("shell-ended"))
+    assert os.path.getmtime(path("task-done")) <= os.path.getmtime(path("shell-ended"))
+
+
+def case_load_failure(g):
+    """A layout that cannot be loaded shows the kit's message box; dismissing it ends the program
+    with 0, and no window of the layout ever appears."""
+    host = g.launch("gui_test_host", {"QH_TEST_LAYOUT": "missing.xml"})
+    box = g.find_window("Duilib")
+    g.shot(box, "message-box")
+    g.key(box, "Return")
+    assert host.wait(g.start_limit) == 0
+    assert not g.windows_titled(TITLE)
+
+
 def shell_cases():
     return [
         ("shell_window_appears", case_window_appears),
@@ -486,6 +539,9 @@ def shell_cases():
         ("shell_caption_drags_button_does_not", case_caption_drags_button_does_not),
         ("shell_tooltip", case_tooltip),
         ("shell_single_instance", case_single_instance),
+        ("shell_close_keys", case_close_keys),
+        ("shell_shutdown_waits_for_background_task", case_shutdown_waits_for_background_task),
+        ("shell_load_failure", case_load_failure),
     ]
 
 
@@ -513,6 +569,9 @@ def main():
         os.makedirs(options.shots, exist_ok=True)
     g = Gui(options.target, options.build, work, options.shots)
     compositor = subprocess.Popen(["xcompmgr", "-n"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # Windows made before it runs would get no translucency: wait for its window.
+    wait_for(lambda: "xcompmgr" in subprocess.run(["xwininfo", "-root", "-children"], capture_output=True,
+                                                  text=True).stdout, 15, "the compositing manager")
     failed = []
     try:
         for name, case in all_cases(options.target):

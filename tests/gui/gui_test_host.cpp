@@ -2,7 +2,7 @@
 // cross destroys the window and gives the background thread a task that ends the UI loop and
 // then runs until the test lets it finish ($QH_TEST_DIR/release appears). Shows that shutdown waits for that task:
 // it writes task-started, then task-done, into $QH_TEST_DIR, and shell-ended when the shell has
-// returned.
+// returned. A close request (Escape, Alt+F4) writes close-requested and ends the program.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +60,13 @@ class HostWnd : public ui::WindowImplBase {
       DestroyWindow();
       return false;
     });
+  }
+  // Escape, Alt+F4 and the window manager's close end the program and leave a mark.
+  bool HandleCloseRequest() override {
+    Touch(TestFile("close-requested"));
+    nbase::ThreadManager::PostQuit(nbase::kThreadUi);
+    DestroyWindow();
+    return true;
   }
 };
 
