@@ -228,11 +228,16 @@ class Gui:
         left, top, _, _ = self.window_rect(window)
         self.move_to(left + x, top + y)
 
-    def move_to(self, x, y):
-        # "mousemove --sync" waits for a movement, which never comes when the pointer is there.
+    def pointer(self):
         here = dict(item.split(":") for item in self.xdotool("getmouselocation").split()[:2])
-        if (int(here["x"]), int(here["y"])) != (x, y):
-            self.xdotool("mousemove", "--sync", x, y)
+        return int(here["x"]), int(here["y"])
+
+    def move_to(self, x, y):
+        # Not "mousemove --sync": it waits for a movement, which never comes when the pointer is
+        # already there, and hangs when it arrives before xdotool starts watching.
+        if self.pointer() != (x, y):
+            self.xdotool("mousemove", x, y)
+            wait_for(lambda: self.pointer() == (x, y), 10, f"the pointer at {x},{y}", step=0.05)
 
     def click(self, window, x, y):
         self.pointer_to(window, x, y)
@@ -247,9 +252,9 @@ class Gui:
 
     def drag_by(self, dx, dy, steps=10):
         """With the button down: moves the pointer in steps, as a hand does."""
+        x, y = self.pointer()
         for i in range(1, steps + 1):
-            self.xdotool("mousemove_relative", "--sync", "--", dx * i // steps - dx * (i - 1) // steps,
-                         dy * i // steps - dy * (i - 1) // steps)
+            self.move_to(x + dx * i // steps, y + dy * i // steps)
 
     def move_away(self):
         self.move_to(0, 0)
@@ -287,6 +292,14 @@ class Gui:
         subprocess.run(["import", "-window", "root", full], check=True)
         subprocess.run([CONVERT, full, "-crop", f"{width}x{height}+{left}+{top}", "+repage", path], check=True)
         os.remove(full)
+
+    def sanitizer_reports(self):
+        """Error reports of the sanitizers in the case's program log (sanitizer builds)."""
+        log = os.path.join(self.scratch, "program.log")
+        if not os.path.exists(log):
+            return []
+        text = open(log, encoding="utf-8", errors="replace").read()
+        return re.findall(r"ERROR: AddressSanitizer.*|runtime error:.*", text)
 
     def shot(self, window, name):
         path = os.path.join(self.scratch, name + ".png")
@@ -581,6 +594,8 @@ def main():
             started = time.monotonic()
             try:
                 case(g)
+                reports = g.sanitizer_reports()
+                assert not reports, "the program reported: " + "; ".join(reports[:3])
                 print(f"PASS {name} ({time.monotonic() - started:.1f}s)", flush=True)
             except Exception:
                 failed.append(name)
