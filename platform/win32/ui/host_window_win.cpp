@@ -153,7 +153,13 @@ class HostWindowWin : public HostWindow {
     if (wasClean) PostMessageW(hwnd_, kPaintMessage, 0, 0);
   }
 
-  void SetCursor(CursorKind cursor) override { cursor_ = cursor; }
+  void SetCursor(CursorKind cursor) override {
+    if (cursor == cursor_) return;
+    cursor_ = cursor;
+    // The system asks again only on the next move: show the new shape now when over the window.
+    POINT p;
+    if (hwnd_ && GetCursorPos(&p) && WindowFromPoint(p) == hwnd_) ApplyCursor();
+  }
 
   void SetToolTip(const WString& text, const Rect& area) override {
     if (!hwnd_) return;
@@ -281,6 +287,12 @@ class HostWindowWin : public HostWindow {
     EndPaint(hwnd_, &ps);
   }
 
+  void ApplyCursor() const {
+    ::SetCursor(LoadCursorW(nullptr, cursor_ == CursorKind::kHand    ? IDC_HAND
+                                     : cursor_ == CursorKind::kIBeam ? IDC_IBEAM
+                                                                     : IDC_ARROW));
+  }
+
   static Point PointOf(LPARAM lParam) { return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
   Point FromScreen(LPARAM lParam) const {
@@ -315,9 +327,7 @@ class HostWindowWin : public HostWindow {
       }
       case WM_SETCURSOR:
         if (LOWORD(lParam) != HTCLIENT) break;
-        ::SetCursor(LoadCursorW(nullptr, cursor_ == CursorKind::kHand    ? IDC_HAND
-                                         : cursor_ == CursorKind::kIBeam ? IDC_IBEAM
-                                                                         : IDC_ARROW));
+        ApplyCursor();
         return TRUE;
       case WM_MOUSEMOVE:
         if (!tracking_) {
