@@ -72,17 +72,16 @@ class HostWindowWin : public HostWindow {
   bool CreateNative(const HostWindowParams& params) {
     HINSTANCE module = GetModuleHandleW(nullptr);
     const wchar_t* className = params.className.empty() ? L"QhHostWindow" : W(params.className);
+    // Registered every time, never looked up: a lookup would also find a system class of the
+    // same name (the system's "Message" for our "message"), whose windows never reach this
+    // procedure. A class of the program's own shadows the system's.
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof(wc);
-    if (!GetClassInfoExW(module, className, &wc)) {
-      wc = {};
-      wc.cbSize = sizeof(wc);
-      wc.lpfnWndProc = &HostWindowWin::WindowProc;
-      wc.hInstance = module;
-      wc.lpszClassName = className;
-      wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-      if (!RegisterClassExW(&wc)) return false;
-    }
+    wc.lpfnWndProc = &HostWindowWin::WindowProc;
+    wc.hInstance = module;
+    wc.lpszClassName = className;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
     HWND owner = params.owner ? static_cast<HWND>(params.owner->NativeHandle()) : nullptr;
     // The overlapped style without maximise box; the caption the system adds to overlapped
     // windows is taken off in WM_CREATE, and WM_NCCALCSIZE makes the whole window client area.
