@@ -223,6 +223,30 @@ class Gui:
         text = subprocess.run(["xprop", "-id", str(window), "_NET_WM_ICON"], capture_output=True, text=True).stdout
         return [(int(w), int(h)) for w, h in re.findall(r"Icon \((\d+) x (\d+)\)", text)]
 
+    def cursor(self):
+        """What the pointer looks like now (XFixes): size, hot spot and a digest of its pixels."""
+        import ctypes
+        import hashlib
+
+        class CursorImage(ctypes.Structure):
+            _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                        ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                        ("serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                        ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+        x11 = ctypes.CDLL("libX11.so.6")
+        xfixes = ctypes.CDLL("libXfixes.so.3")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
+        xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(None)
+        image = xfixes.XFixesGetCursorImage(display).contents
+        pixels = bytes(memoryview((ctypes.c_ulong * (image.width * image.height)).from_address(
+            ctypes.addressof(image.pixels.contents))))
+        result = (image.width, image.height, image.xhot, image.yhot, hashlib.md5(pixels).hexdigest())
+        x11.XFree(ctypes.byref(image))
+        x11.XCloseDisplay(ctypes.c_void_p(display))
+        return result
+
     # --- input (window coordinates: the top left corner of the shadow frame is 0,0) -------------
     def pointer_to(self, window, x, y):
         left, top, _, _ = self.window_rect(window)
@@ -477,6 +501,24 @@ def case_tooltip(g):
                     "+repage", root], check=True)
 
 
+def case_cursor(g):
+    """The hand over a button ("cursortype" "hand"), the arrow over the caption area, each time."""
+    g.launch("gui_test_host")
+    window = g.find_window(TITLE)
+    matches(g, window, g.render("page0", SKIN), "before")
+    caption, button = caption_point(g), centre(control(g, "installPage"))
+    g.pointer_to(window, *caption)
+    first = g.cursor()
+    g.pointer_to(window, *button)
+    hand = wait_for(lambda: g.cursor() != first and g.cursor(), 10, "a new cursor over the button")
+    g.pointer_to(window, *caption)
+    arrow = wait_for(lambda: g.cursor() != hand and g.cursor(), 10, "another cursor over the caption area")
+    g.pointer_to(window, *button)
+    wait_for(lambda: g.cursor() == hand, 10, "the hand over the button again")
+    g.pointer_to(window, *caption)
+    wait_for(lambda: g.cursor() == arrow, 10, "the arrow over the caption area again")
+
+
 def case_single_instance(g):
     """A second start leaves at once with 0 while the first runs; after the first is killed
     (SIGKILL), a new start runs normally."""
@@ -551,6 +593,7 @@ def shell_cases():
         ("shell_hover_and_press", case_hover_and_press),
         ("shell_caption_drags_button_does_not", case_caption_drags_button_does_not),
         ("shell_tooltip", case_tooltip),
+        ("shell_cursor", case_cursor),
         ("shell_single_instance", case_single_instance),
         ("shell_close_keys", case_close_keys),
         ("shell_shutdown_waits_for_background_task", case_shutdown_waits_for_background_task),
@@ -568,6 +611,22 @@ def all_cases(target):
     return cases + wizard_cases.cases(target)
 
 
+def start_compositor(work):
+    """xcompmgr, once its window is there: windows made before it runs get no translucency."""
+    log = os.path.join(work, "xcompmgr.log")
+    for attempt in range(3):
+        compositor = subprocess.Popen(["xcompmgr", "-n"], stdout=subprocess.DEVNULL, stderr=open(log, "w"))
+        try:
+            wait_for(lambda: compositor.poll() is not None or "xcompmgr" in subprocess.run(
+                ["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout, 15, "xcompmgr")
+        except AssertionError:
+            pass
+        if compositor.poll() is None:
+            return compositor
+        print(f"xcompmgr ended ({compositor.returncode}): {open(log).read().strip()}", flush=True)
+    raise AssertionError("no compositing manager")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--target", choices=["linux", "win64"], default="linux")
@@ -581,10 +640,7 @@ def main():
     if options.shots:
         os.makedirs(options.shots, exist_ok=True)
     g = Gui(options.target, options.build, work, options.shots)
-    compositor = subprocess.Popen(["xcompmgr", "-n"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    # Windows made before it runs would get no translucency: wait for its window.
-    wait_for(lambda: "xcompmgr" in subprocess.run(["xwininfo", "-root", "-children"], capture_output=True,
-                                                  text=True).stdout, 15, "the compositing manager")
+    compositor = start_compositor(work)
     failed = []
     try:
         for name, case in all_cases(options.target):
