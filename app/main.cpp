@@ -1,13 +1,18 @@
-// Process entry of the installer.
-#include <cstdio>
-
+// Process entry of the installer: one instance per user, the UI thread on this thread.
+#include "app/main_thread.h"
 #include "app/product_profile.h"
-#include "sys/environment.h"
-#include "sys/text.h"
+#include "sys/single_instance.h"
+#include "ui/window/ui_loop.h"
+#include "wizard/exe_page_wnd.h"
 
 int main() {
-  std::printf("%s %s: installs %s from %s into %s\n", Utf16ToUtf8(GetModuleFileName()).c_str(),
-              GetOwnFileVersion().c_str(), Utf16ToUtf8(kDisplayName).c_str(), kPackageUrl,
-              Utf16ToUtf8(GetLocalAppDataFolder() + kProductKey).c_str());
+  SingleInstance instance;
+  if (!instance.Acquire(kMutexName)) return 0;  // another installer runs: leave silently
+  ui::InstallUiLoop();
+  {
+    MainThread thread([] { return new ExePageWnd(); });
+    thread.RunOnCurrentThread(nbase::LoopKind::kUi);
+  }
+  instance.Release();
   return 0;
 }

@@ -46,4 +46,14 @@ bool ThreadManager::PostDelayedTask(int id, Closure task, std::chrono::milliseco
   return true;
 }
 
+bool ThreadManager::PostQuit(int id) {
+  Registry& r = Threads();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  auto it = r.loops.find(id);
+  if (it == r.loops.end()) return false;
+  MessageLoop* loop = it->second;
+  loop->PostTask([loop] { loop->Quit(); });  // runs on that loop, so the loop is alive
+  return true;
+}
+
 }  // namespace nbase

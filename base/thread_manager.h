@@ -21,6 +21,8 @@ class ThreadManager {
 
   static bool PostTask(int id, Closure task);
   static bool PostDelayedTask(int id, Closure task, std::chrono::milliseconds delay);
+  // Ends that thread's loop once the tasks posted before have run (a posted quit message).
+  static bool PostQuit(int id);
 };
 
 }  // namespace nbase

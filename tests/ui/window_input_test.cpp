@@ -164,5 +164,52 @@ TEST_F(WindowInput, RichEditScrollsByWheelAndThumbDrag) {
   EXPECT_EQ(edit->ScrollOffset(), edit->ContentHeight() - r.Height());
 }
 
+TEST_F(WindowInput, KeysScrollTheFocusedRichEditWhileItIsShown) {
+  auto* edit = static_cast<RichEdit*>(window_->FindControl("edit"));
+  WString text;
+  for (int i = 0; i < 40; ++i) text += u"line " + Utf8ToUtf16(std::to_string(i)) + u"\r\n";
+  edit->SetText(text);
+  Arrange();
+  const int end = edit->ContentHeight() - edit->Pos().Height();
+  ASSERT_GT(end, 0);
+  EXPECT_FALSE(window_->KeyDown(Key::kDown));  // nothing has the focus yet
+  Click(10, 100);  // a press on the text gives it the focus
+  EXPECT_EQ(window_->Focus(), edit);
+  struct Step {
+    Key key;
+    int offset;  // -1: the end
+  };
+  ASSERT_EQ(edit->ScrollOffset(), 0);
+  for (const Step& step : {Step{Key::kEnd, -1}, Step{Key::kHome, 0}, Step{Key::kPageDown, edit->Pos().Height()},
+                           Step{Key::kPageUp, 0}, Step{Key::kUp, 0}}) {
+    EXPECT_TRUE(window_->KeyDown(step.key));
+    EXPECT_EQ(edit->ScrollOffset(), step.offset < 0 ? end : step.offset);
+  }
+  EXPECT_TRUE(window_->KeyDown(Key::kDown));
+  EXPECT_GT(edit->ScrollOffset(), 0);
+  EXPECT_FALSE(window_->KeyDown(Key::kOther));
+  // A hidden page's text takes no keys.
+  edit->SetVisible(false);
+  int before = edit->ScrollOffset();
+  EXPECT_FALSE(window_->KeyDown(Key::kEnd));
+  EXPECT_EQ(edit->ScrollOffset(), before);
+}
+
+TEST_F(WindowInput, RepaintNoticesNameTheChangedControlOrTheWholeWindow) {
+  std::vector<Rect> dirty;
+  window_->SetRepaintListener([&](const Rect& r) { dirty.push_back(r); });
+  Control* button = window_->FindControl("button");
+  window_->MouseMove(P(110, 10));  // hover: only the button's look changes
+  ASSERT_EQ(dirty.size(), 1u);
+  EXPECT_EQ(dirty[0], button->Pos());
+  dirty.clear();
+  window_->MouseMove(P(115, 12));  // same state: nothing to paint
+  EXPECT_TRUE(dirty.empty());
+  window_->FindControl("hidden")->SetVisible(true);  // arrangement changes: everything
+  ASSERT_FALSE(dirty.empty());
+  Size size = window_->WindowSize();
+  EXPECT_EQ(dirty.back(), (Rect{0, 0, size.width, size.height}));
+}
+
 }  // namespace
 }  // namespace ui

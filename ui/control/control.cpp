@@ -93,13 +93,20 @@ void Control::SetEnabled(bool enabled) {
 
 void Control::SetState(ControlState state) {
   if (state == ControlState::kDisabled) return;  // disabled follows from "enabled" alone
+  if (state_ == state) return;
   state_ = state;
+  Repaint();
 }
 
 void Control::Invalidate() {
   for (Control* c = this; c; c = c->parent_) c->estimateValid_ = false;
   for (Control* c = this; c; c = c->parent_)
     if (c->observer_) c->observer_->OnLayoutChanged();
+}
+
+void Control::Repaint() {
+  for (Control* c = this; c; c = c->parent_)
+    if (c->observer_) c->observer_->OnPaintNeeded(rect_);
 }
 
 const ImageAttribute* Control::EstimateImage() const {

@@ -7,6 +7,7 @@
 
 #include "sys/text.h"
 #include "ui/core/geometry.h"
+#include "ui/core/key.h"
 #include "ui/core/image_attribute.h"
 #include "ui/core/value_parse.h"
 #include "ui/resource/global_resources.h"
@@ -36,6 +37,8 @@ class ControlObserver {
  public:
   virtual ~ControlObserver() = default;
   virtual void OnLayoutChanged() = 0;
+  // Only the look of `rect` (window coordinates) changed; the arrangement still holds.
+  virtual void OnPaintNeeded(const Rect& rect) {}
 };
 
 // Plain control: background colour and picture, state pictures, border. Every attribute, from a
@@ -108,6 +111,9 @@ class Control {
   virtual void OnMouseUp(Point) {}
   virtual bool OnMouseWheel(Point, int delta) { return false; }
   virtual void OnMouseLeave() {}
+  // Keyboard input while this control has the focus; true when used.
+  virtual bool AcceptsFocus() const { return false; }
+  virtual bool OnKeyDown(Key key) { return false; }
 
  protected:
   virtual void PaintBkColor(PaintContext& context);
@@ -128,6 +134,8 @@ class Control {
   void DrawImage(PaintContext& context, const ImageAttribute& image, const Rect& dest);
   // The arrangement or the estimate is stale.
   void Invalidate();
+  // Only the look changed: the control's rectangle needs painting again.
+  void Repaint();
   Color LookupColor(const std::string& name) const { return resources_.GetColor(name); }
 
   const GlobalResources& resources_;

@@ -48,7 +48,29 @@ Rect RichEdit::TextArea() const {
 int RichEdit::ViewHeight() const { return Pos().Deflated(textPadding_).Height(); }
 
 void RichEdit::ScrollTo(int offset) {
-  offset_ = std::clamp(offset, 0, std::max(0, content_ - ViewHeight()));
+  int clamped = std::clamp(offset, 0, std::max(0, content_ - ViewHeight()));
+  if (clamped == offset_) return;
+  offset_ = clamped;
+  Repaint();
+}
+
+void RichEdit::SetBarHot(bool barHot, bool thumbHot) {
+  if (bar_->BarHot() == barHot && bar_->ThumbHot() == thumbHot) return;
+  bar_->SetHot(barHot, thumbHot);
+  Repaint();
+}
+
+bool RichEdit::OnKeyDown(Key key) {
+  if (content_ <= ViewHeight()) return false;
+  switch (key) {
+    case Key::kUp: ScrollTo(offset_ - lineHeight_); return true;
+    case Key::kDown: ScrollTo(offset_ + lineHeight_); return true;
+    case Key::kPageUp: ScrollTo(offset_ - ViewHeight()); return true;
+    case Key::kPageDown: ScrollTo(offset_ + ViewHeight()); return true;
+    case Key::kHome: ScrollTo(0); return true;
+    case Key::kEnd: ScrollTo(content_); return true;
+    default: return false;
+  }
 }
 
 void RichEdit::PaintText(PaintContext& context) {
@@ -62,7 +84,7 @@ void RichEdit::PaintText(PaintContext& context) {
     int width = std::max(1, full.Width() - std::max(0, bar_->FixedWidth()));
     content_ = context.canvas.MeasureText(text_, font, flags, width).height;
   }
-  ScrollTo(offset_);
+  offset_ = std::clamp(offset_, 0, std::max(0, content_ - ViewHeight()));  // the text may have shrunk
   Rect area = TextArea();
   Color color = colorName_.empty() ? LookupColor("textdefaultcolor") : LookupColor(colorName_);
   if (!text_.empty() && color != 0) {
@@ -100,7 +122,7 @@ void RichEdit::OnMouseMove(Point p) {
   }
   if (!bar_) return;
   bool barHot = content_ > ViewHeight() && bar_->Pos().Contains(p);
-  bar_->SetHot(barHot, barHot && bar_->ThumbRect(content_, ViewHeight(), offset_).Contains(p));
+  SetBarHot(barHot, barHot && bar_->ThumbRect(content_, ViewHeight(), offset_).Contains(p));
 }
 
 void RichEdit::OnMouseUp(Point) { dragging_ = false; }
@@ -113,7 +135,7 @@ bool RichEdit::OnMouseWheel(Point, int delta) {
 }
 
 void RichEdit::OnMouseLeave() {
-  if (bar_ && !dragging_) bar_->SetHot(false, false);
+  if (bar_ && !dragging_) SetBarHot(false, false);
 }
 
 }  // namespace ui

@@ -29,6 +29,9 @@ class RichEdit : public Control {
   void OnMouseUp(Point p) override;
   bool OnMouseWheel(Point p, int delta) override;
   void OnMouseLeave() override;
+  bool AcceptsFocus() const override { return true; }
+  // Up/Down by a line, Page Up/Down by a view, Home/End to either end.
+  bool OnKeyDown(Key key) override;
 
  protected:
   void PaintText(PaintContext& context) override;
@@ -37,6 +40,7 @@ class RichEdit : public Control {
   Rect TextArea() const;
   int ViewHeight() const;
   void ScrollTo(int offset);
+  void SetBarHot(bool barHot, bool thumbHot);
 
   WString text_;
   std::string font_;

@@ -17,6 +17,8 @@ class ScrollBar : public Control {
   int OffsetForDrag(int content, int view, int startOffset, int dy) const;
 
   void SetHot(bool barHot, bool thumbHot) { barHot_ = barHot; thumbHot_ = thumbHot; }
+  bool BarHot() const { return barHot_; }
+  bool ThumbHot() const { return thumbHot_; }
   void PaintBar(PaintContext& context, int content, int view, int offset);
 
  private:

@@ -56,7 +56,7 @@ bool Window::LoadFromBytes(const std::string& skinFolder, const std::string& byt
   contentSize_ = layout.size;
   caption_ = layout.caption;
   pictures_ = std::make_unique<PictureCache>(store_, skinFolder);
-  hot_ = captured_ = nullptr;
+  hot_ = captured_ = focus_ = nullptr;
 
   // The shadow frame: a plain box holding the root, which gets rounded corners.
   frame_ = std::make_unique<Box>(resources_, Box::Kind::kPlain);
@@ -141,6 +141,7 @@ void Window::MouseMove(Point p) {
 void Window::MouseDown(Point p) {
   Control* target = HitTest(p, true);
   if (!target || !target->IsEnabled()) return;
+  if (target->AcceptsFocus()) focus_ = target;
   captured_ = target;
   target->SetState(ControlState::kPushed);
   target->OnMouseDown(p);
@@ -174,6 +175,28 @@ void Window::MouseLeave() {
 void Window::MouseWheel(Point p, int delta) {
   for (Control* c = HitTest(p, true); c; c = c->Parent())
     if (c->OnMouseWheel(p, delta)) return;
+}
+
+void Window::SetFocus(Control* control) {
+  focus_ = control && control->AcceptsFocus() ? control : nullptr;
+}
+
+bool Window::KeyDown(Key key) {
+  for (Control* c = focus_; c; c = c->Parent())
+    if (!c->IsVisible()) return false;
+  return focus_ && focus_->IsEnabled() && focus_->OnKeyDown(key);
+}
+
+void Window::OnLayoutChanged() {
+  needsArrange_ = true;
+  if (repaint_) {
+    Size size = WindowSize();
+    repaint_({0, 0, size.width, size.height});
+  }
+}
+
+void Window::OnPaintNeeded(const Rect& rect) {
+  if (repaint_ && !needsArrange_) repaint_(rect);
 }
 
 Size CanvasMeasurer::MeasureText(const WString& text, const FontSpec& font, unsigned flags, int maxWidth) {

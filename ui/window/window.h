@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,7 +69,18 @@ class Window : public ControlObserver {
   void MouseWheel(Point p, int delta);
   Control* HotControl() const { return hot_; }
 
-  void OnLayoutChanged() override { needsArrange_ = true; }
+  // Keyboard focus: a control that accepts it (a press on one moves the focus there). Keys go to
+  // the focused control while it is shown; false when nobody used the key.
+  void SetFocus(Control* control);
+  Control* Focus() const { return focus_; }
+  bool KeyDown(Key key);
+
+  // Told the rectangle to paint again whenever the look changes: a control's rectangle for a
+  // change of state, the whole window for a change of arrangement.
+  void SetRepaintListener(std::function<void(const Rect&)> listener) { repaint_ = std::move(listener); }
+
+  void OnLayoutChanged() override;
+  void OnPaintNeeded(const Rect& rect) override;
 
  private:
   const GlobalResources& resources_;
@@ -83,6 +95,8 @@ class Window : public ControlObserver {
   bool needsArrange_ = true;
   Control* hot_ = nullptr;
   Control* captured_ = nullptr;
+  Control* focus_ = nullptr;
+  std::function<void(const Rect&)> repaint_;
 };
 
 // Measurer over a canvas and a window's pictures.

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -15,15 +14,6 @@
 #include "ui/paint/canvas.h"
 
 namespace ui {
-
-void EnsureGdiplus() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    Gdiplus::GdiplusStartupInput input;
-    ULONG_PTR token = 0;
-    Gdiplus::GdiplusStartup(&token, &input, nullptr);
-  });
-}
 
 namespace {
 
