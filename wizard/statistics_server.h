@@ -4,9 +4,11 @@
 #include "net/statistics.h"
 
 // Where the wizard's statistics reports go: the build's server unless a test program has named
-// another one (with its own authority, through HttpClient::SetCaFile) before the UI starts.
+// another one before the program starts (from a static initialiser; nothing else runs yet), with
+// the CA file its certificate is checked against (HttpClient::SetCaFile, applied at the first
+// report).
 const std::string& StatisticsServer();
-void SetStatisticsServer(const std::string& baseUrl);
+void SetStatisticsServer(const std::string& baseUrl, const std::string& caFile);
 
 // Sends `event` to StatisticsServer() on the calling thread; `timeoutSeconds` above 0 bounds the
 // request (see SendStatisticsEventTo).
