@@ -470,6 +470,7 @@ class Gui:
                 value("Height"))
 
     def is_viewable(self, window):
+        """False also for a window that no longer exists."""
         info = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True).stdout
         return "IsViewable" in info
 
@@ -487,10 +488,21 @@ class Gui:
 
     def choose_folder(self, title, folder):
         chooser = self.find_window(title, 20)
-        self.key(chooser, "ctrl+l")
-        self._xdotool("type", "--delay", "20", self.native_path(folder))
-        time.sleep(0.3)  # the chooser's completion pops up after typing; give it its turn
-        self._xdotool("key", "Return")
+        if self.target == "linux":
+            # GTK opens on its recent files, where a typed path leads nowhere: go home first
+            # (Alt+Home), type the path into the location field (Ctrl+L), open it (Return) and
+            # choose it ("_OK").
+            for keys in ("alt+Home", "ctrl+l"):
+                self.key(chooser, keys)
+                time.sleep(0.3)
+            self._xdotool("type", "--delay", "20", folder)
+            for keys in ("Return", "alt+o"):
+                time.sleep(0.5)
+                self._xdotool("key", keys)
+        else:
+            # SHBrowseForFolder with its edit box: the typed path is chosen by Return (OK).
+            self._xdotool("type", "--delay", "20", self.native_path(folder))
+            self._xdotool("key", "Return")
         wait_for(lambda: not self.is_viewable(chooser) or None, 15, "the chooser to close")
 
     def native_path(self, path):
