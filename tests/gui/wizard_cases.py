@@ -21,6 +21,7 @@ import urllib.request
 CONVERT = "/usr/bin/convert"
 COMPARE = "/usr/bin/compare"
 TITLE = "青禾PDF转换器 -安装程序"
+POPUP_TITLE = "info"
 CHOOSER_TITLE = "选择要安装的文件夹"
 SHADOW = 14
 WINDOW_SIZE = (628, 428)
@@ -103,7 +104,7 @@ class Wizard:
                "QH_TEST_CA_FILE": ("Z:" + ca) if g.target == "win64" else ca}
         env.update(extra_env or {})
         self.process = g.launch("InstallPageTest", env, copy_as=file_name)
-        self.window = g.find_window(TITLE, 30)
+        self.window = g.find_window(TITLE, 60)
         # The folder the custom page shows; unknown under Wine (the prefix's own AppData).
         self.install_dir = None
         if g.target == "linux":
@@ -168,22 +169,38 @@ class Wizard:
         best = min(range(5), key=lambda p: self.differs(shot, *self.page_reference(p)))
         return best, shot
 
-    def assert_page(self, expected, name, limit=300):
-        page, shot = self.page(name)
-        assert page == expected, f"{name}: shows page {page}, expected {expected}"
+    def assert_page(self, expected, name, limit=300, timeout=30):
+        """Waits until the window shows page `expected` (a click's repaint may lag), then checks
+        that it matches skinview's picture of it."""
+        seen = []
+
+        def shows():
+            seen[:] = self.page(name)
+            return seen[0] == expected
+        try:
+            wait_for(shows, timeout, f"page {expected}", step=0.3)
+        except AssertionError:
+            raise AssertionError(f"{name}: shows page {seen[0]}, expected {expected}")
+        shot = seen[1]
         diff = self.differs(shot, *self.page_reference(expected))
         assert diff <= limit, f"{name}: {diff} pixels differ from skinview's page {expected}"
         return shot
 
-    def popup(self, timeout=10):
-        return self.g.find_window_not(TITLE, self.window, timeout)
+    def popup(self, timeout=30):
+        return self.g.find_window(POPUP_TITLE, timeout)
 
     def assert_popup(self, name):
         popup = self.popup()
-        shot = self.shot(name, popup)
         ref = self.reference("popwnd.xml", None, (("title", "您确定要退出安装吗？"),))
-        diff = self.differs(shot, ref)
-        assert diff <= 200, f"{name}: {diff} pixels differ from skinview's popup"
+        diffs = []
+
+        def painted():  # its first paint may come a little after the window
+            diffs.append(self.differs(self.shot(name, popup), ref))
+            return diffs[-1] <= 200
+        try:
+            wait_for(painted, 20, "the popup's picture", step=0.3)
+        except AssertionError:
+            raise AssertionError(f"{name}: {diffs[-1]} pixels differ from skinview's popup")
         rect, owner = self.g.window_rect(popup), self.g.window_rect(self.window)
         centre = (rect[0] + rect[2] // 2, rect[1] + rect[3] // 2)
         owner_centre = (owner[0] + owner[2] // 2, owner[1] + owner[3] // 2)
@@ -191,7 +208,7 @@ class Wizard:
             f"popup at {rect} is not centred over the wizard at {owner}"
         return popup
 
-    def popup_gone(self, popup, timeout=5):
+    def popup_gone(self, popup, timeout=15):
         wait_for(lambda: not self.g.is_viewable(popup), timeout, "the popup to close")
 
 
@@ -215,7 +232,7 @@ def case_identity_and_launch_event(g):
     w.click(WELCOME["closebtn"])
     popup = w.assert_popup("popup")
     w.click(POPUP["btn_ok"], popup)
-    assert w.process.wait(15) == 0
+    assert w.process.wait(g.exit_timeout) == 0
     iclose = stats.wait_node("iclose")
     assert len(iclose) == 1 and iclose[0]["fathernode"] == "inst", iclose
     assert iclose[0]["mac"] == inst["mac"] and iclose[0]["pos"] == "1001", iclose
@@ -241,7 +258,7 @@ def case_agreement_gate(g):
     assert stats.nodes() == ["inst"], stats.nodes()
     w.key("alt+F4")
     w.click(POPUP["btn_ok"], w.assert_popup("popup"))
-    assert w.process.wait(15) == 0
+    assert w.process.wait(g.exit_timeout) == 0
     assert stats.nodes() == ["inst", "iclose"], stats.nodes()
 
 
@@ -258,7 +275,7 @@ def case_licence_and_back(g):
     w.assert_page(4, "page4-again")
     w.key("alt+F4")
     w.click(POPUP["btn_ok"], w.assert_popup("popup"))
-    assert w.process.wait(15) == 0
+    assert w.process.wait(g.exit_timeout) == 0
 
 
 def case_custom_folder(g):
@@ -283,7 +300,7 @@ def case_custom_folder(g):
     w.assert_page(2, "page2", limit=600)
     w.key("alt+F4")
     w.click(POPUP["btn_ok"], w.assert_popup("popup"))
-    assert w.process.wait(15) == 0
+    assert w.process.wait(g.exit_timeout) == 0
 
 
 def case_exit_popup_every_page(g):
@@ -309,7 +326,8 @@ def case_exit_popup_every_page(g):
             # popup): no install, no second popup.
             w.click(BELOW_POPUP)
             w.click(buttons["closebtn"])
-            assert len(g.visible_windows()) == 2, "a second popup opened"
+            popups = [n for n in g.visible_windows().values() if n == POPUP_TITLE]
+            assert len(popups) == 1, "a second popup opened"
             w.click(POPUP[closer], popup)
             w.popup_gone(popup)
             after = w.shot(f"page{page}-after-{opener}")
@@ -323,17 +341,16 @@ def case_exit_popup_every_page(g):
     popup = w.assert_popup("popup-page2")
     w.click(POPUP["btn_cancel"], popup)
     w.popup_gone(popup)
-    wait_for(lambda: w.page("page3-wait")[0] == 3, 30, "the finish page")
     w.assert_page(3, "page3")
     w.click(FINISH["closebtn"])
-    assert w.process.wait(15) == 0
+    assert w.process.wait(g.exit_timeout) == 0
     assert stats.nodes() == ["inst", "install"], stats.nodes()
 
     w = Wizard(g, stats)
     w.click(WELCOME["installPage"])
-    wait_for(lambda: w.page("page3-wait2")[0] == 3, 30, "the finish page")
+    w.assert_page(3, "page3-again")
     w.key("alt+F4")
-    assert w.process.wait(15) == 0
+    assert w.process.wait(g.exit_timeout) == 0
 
 
 def case_slow_statistics_server(g):
@@ -341,15 +358,13 @@ def case_slow_statistics_server(g):
     stats = g.stats("limit", slow=True)
     w = Wizard(g, stats)
     stats.wait_node("inst")
-    started = time.monotonic()
     w.click(WELCOME["installPage"])
-    wait_for(lambda: w.page("page2-wait")[0] == 2, 12, "the progress page")
-    assert time.monotonic() - started < 12
+    w.assert_page(2, "page2", limit=600, timeout=12)  # well before the server's 20 s
     w.key("alt+F4")
     popup = w.assert_popup("popup")
-    started = time.monotonic()
     w.click(POPUP["btn_ok"], popup)
-    assert w.process.wait(12) == 0
+    wait_for(lambda: not g.is_viewable(w.window), 12, "the wizard to close")
+    assert w.process.wait(g.exit_timeout) == 0
     assert stats.nodes().count("iclose") == 1, stats.nodes()
 
 
@@ -382,6 +397,8 @@ class Gui:
                        newline="").read()
         self.licence_texts = (("edt_shouquan", licence),)
         self.count = 0
+        # Wine ends a program with its server and the prefix's clean-up: allow for that.
+        self.exit_timeout = 60 if target == "win64" else 15
 
     def _cache_value(self, name):
         for line in open(os.path.join(self.build, "CMakeCache.txt"), encoding="utf-8"):
@@ -457,12 +474,6 @@ class Gui:
             return next((i for i, name in self.visible_windows().items() if name == title), None)
         return wait_for(found, timeout, f'a window "{title}"', step=0.2)
 
-    def find_window_not(self, title, exclude, timeout):
-        def found():
-            return next((i for i, name in self.visible_windows().items()
-                         if i != exclude and name != title and name), None)
-        return wait_for(found, timeout, "a second window", step=0.1)
-
     def window_rect(self, window):
         info = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True).stdout
         value = lambda key: int(re.search(key + r":\s+(-?\d+)", info).group(1))
@@ -487,7 +498,14 @@ class Gui:
         self._xdotool("key", keys)
 
     def choose_folder(self, title, folder):
-        chooser = self.find_window(title, 20)
+        """Chooses `folder` in the system's folder chooser; GTK titles it `title`, Windows shows
+        `title` inside its "browse for folder" dialog."""
+        if self.target == "linux":
+            chooser = self.find_window(title, 30)
+        else:
+            chooser = wait_for(lambda: next((i for i, name in self.visible_windows().items()
+                                             if name not in (TITLE, POPUP_TITLE, "")), None),
+                               30, "the folder browser", step=0.2)
         if self.target == "linux":
             # GTK opens on its recent files, where a typed path leads nowhere: go home first
             # (Alt+Home), type the path into the location field (Ctrl+L), open it (Return) and
