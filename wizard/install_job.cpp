@@ -44,7 +44,7 @@ void InstallJob::ShowFinishPage() {
 }
 
 void RunStandInInstall(InstallJob& job) {
-  constexpr std::chrono::milliseconds kStep(60);
+  constexpr std::chrono::milliseconds kStep(150);
   constexpr int64_t kPackageSize = 73 * 1024 * 1024;
   constexpr int kDownloadSteps = 40;
   for (int step = 1; step <= kDownloadSteps && !job.WizardGone(); ++step) {

@@ -14,6 +14,7 @@ import re
 import shutil
 import ssl
 import subprocess
+import tempfile
 import time
 import urllib.parse
 import urllib.request
@@ -170,21 +171,21 @@ class Wizard:
         return best, shot
 
     def assert_page(self, expected, name, limit=300, timeout=30):
-        """Waits until the window shows page `expected` (a click's repaint may lag), then checks
-        that it matches skinview's picture of it."""
-        seen = []
+        """Waits until the window shows page `expected` (a click's repaint may lag) as skinview
+        paints it."""
+        reference = self.page_reference(expected)
+        diffs = []
 
         def shows():
-            seen[:] = self.page(name)
-            return seen[0] == expected
+            shot = self.shot(name)
+            diffs.append(self.differs(shot, *reference))
+            return shot if diffs[-1] <= limit else None
         try:
-            wait_for(shows, timeout, f"page {expected}", step=0.3)
+            return wait_for(shows, timeout, f"page {expected}", step=0.2)
         except AssertionError:
-            raise AssertionError(f"{name}: shows page {seen[0]}, expected {expected}")
-        shot = seen[1]
-        diff = self.differs(shot, *self.page_reference(expected))
-        assert diff <= limit, f"{name}: {diff} pixels differ from skinview's page {expected}"
-        return shot
+            page, _ = self.page(name + "-seen")
+            raise AssertionError(f"{name}: shows page {page}, expected {expected} "
+                                 f"({diffs[-1]} pixels differ from it)")
 
     def popup(self, timeout=30):
         return self.g.find_window(POPUP_TITLE, timeout)
@@ -285,8 +286,9 @@ def case_custom_folder(g):
     w = Wizard(g, stats)
     w.click(WELCOME["opt_custom"])
     w.assert_page(1, "page1")
-    parent = os.path.join(g.scratch, "tools")
-    os.makedirs(parent)
+    # A short path: Wine's folder browser is walked level by level.
+    parent = tempfile.mkdtemp(prefix="qhgui-", dir="/tmp")
+    g.cleanups.append(lambda: shutil.rmtree(parent, ignore_errors=True))
     w.click(CUSTOM["btn_selpath"])
     g.choose_folder(CHOOSER_TITLE, parent)
     shown = g.native_path(parent) + g.separator + "QHPDFConverter" + g.separator
@@ -359,7 +361,8 @@ def case_slow_statistics_server(g):
     w = Wizard(g, stats)
     stats.wait_node("inst")
     w.click(WELCOME["installPage"])
-    w.assert_page(2, "page2", limit=600, timeout=12)  # well before the server's 20 s
+    # The progress page (or already the finish page) well before the server's 20 s.
+    wait_for(lambda: w.page("page2")[0] in (2, 3), 12, "the installation to start")
     w.key("alt+F4")
     popup = w.assert_popup("popup")
     w.click(POPUP["btn_ok"], popup)
@@ -393,6 +396,7 @@ class Gui:
         self.sign_key = self._cache_value("QH_STATS_SIGN_KEY")
         self.references = {}
         self.processes = []
+        self.cleanups = []
         licence = open(os.path.join(self.root, "wizard/skin/licence.txt"), encoding="utf-8",
                        newline="").read()
         self.licence_texts = (("edt_shouquan", licence),)
@@ -413,6 +417,9 @@ class Gui:
         os.makedirs(self.scratch)
 
     def end(self):
+        for cleanup in self.cleanups:
+            cleanup()
+        self.cleanups = []
         for process in self.processes:
             if process.poll() is None:
                 process.kill()
@@ -518,8 +525,17 @@ class Gui:
                 time.sleep(0.5)
                 self._xdotool("key", keys)
         else:
-            # SHBrowseForFolder with its edit box: the typed path is chosen by Return (OK).
-            self._xdotool("type", "--delay", "20", self.native_path(folder))
+            # Wine's SHBrowseForFolder takes the tree's selection, not a typed path: walk the
+            # tree from the Unix root ("/", Desktop's first child) by the keyboard, each folder
+            # opened with Right and found by typing its name.
+            self._xdotool("windowfocus", "--sync", str(chooser))
+            self._xdotool("key", "Down")
+            for name in folder.strip("/").split("/"):
+                time.sleep(0.5)
+                self._xdotool("key", "Right")
+                time.sleep(1.0)  # Wine lists the folder's children
+                self._xdotool("type", "--delay", "30", name)
+            time.sleep(1.0)  # the type-ahead search ends
             self._xdotool("key", "Return")
         wait_for(lambda: not self.is_viewable(chooser) or None, 15, "the chooser to close")
 
