@@ -1,7 +1,7 @@
-"""Wizard cases of the GUI tests: the real installer window (InstallPageTest, the installer with
-its statistics reports sent to the test server) driven with xdotool under Xvfb, on Linux and under
-Wine. Each case gets a context `g` from the driver (see Gui below for what it uses) and raises
-AssertionError on a failure.
+"""Wizard cases of the GUI tests (tests/gui/gui_test.py runs them): the real installer window
+(InstallPageTest, the installer with its statistics reports sent to the test server) driven with
+xdotool under Xvfb, on Linux and under Wine. Each case gets the driver's per-case context `g` and
+raises AssertionError on a failure.
 
 Pages are recognised by comparing a screenshot of the window's content with `skinview render` of
 each page; statistics reports are read back from the test server's recorder and their signatures
@@ -13,7 +13,6 @@ import os
 import re
 import shutil
 import ssl
-import subprocess
 import tempfile
 import time
 import urllib.parse
@@ -37,6 +36,10 @@ LICENCE = {"opt_back": (49, 30), "closebtn": (599, 24), "installPage": (314, 348
 FINISH = {"closebtn": (599, 29), "openmain": (314, 311)}
 POPUP = {"closebtn": (359, 29), "btn_ok": (189, 164), "btn_cancel": (284, 164)}
 DISPLAY_NAME = "青禾PDF转换器"
+LICENCE_TEXT = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../wizard/skin/licence.txt"),
+               encoding="utf-8", newline="").read()
+# skinview's pictures by (layout, page, texts), made once per run.
+REFERENCES = {}
 # Content rectangles of the custom page's free-space text, and of it with the folder above.
 SPACE_AREA = (40, 190, 580, 225)
 PATH_AND_SPACE_AREA = (40, 140, 450, 225)
@@ -46,26 +49,22 @@ BELOW_POPUP = (314, 350)
 PROGRESS_AREA = (40, 270, 560, 330)
 
 
-def wait_for(condition, timeout, what, step=0.1):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out after {timeout}s waiting for {what}")
-        time.sleep(step)
+from gui_test import wait_for
+
+# Wine ends a program with its server: allow for that on a loaded machine.
+EXIT_LIMIT = {"linux": 15, "win64": 60}
 
 
 class Stats:
-    """The test server's statistics recorder, as seen by one case (its own prefix)."""
+    """The test server's statistics recorder, as seen by one case (a prefix of its own); the
+    signatures are checked with the build's key."""
 
-    def __init__(self, server_dir, prefix, sign_key, slow=False):
-        state = dict(line.split() for line in open(os.path.join(server_dir, "state")) if line.strip())
+    def __init__(self, g, name, slow=False):
+        state = dict(line.split() for line in open(os.path.join(g.server_dir, "state")) if line.strip())
         self.port = state["port_https"]
-        self.prefix = ("/slow-" if slow else "/gui-") + prefix
-        self.sign_key = sign_key
-        self.context = ssl.create_default_context(cafile=os.path.join(server_dir, "ca.pem"))
+        self.prefix = f"/{'slow' if slow else 'gui'}-{name}-{os.getpid()}-{int(time.time() * 1000)}"
+        self.sign_key = g.cache_value("QH_STATS_SIGN_KEY")
+        self.context = ssl.create_default_context(cafile=os.path.join(g.server_dir, "ca.pem"))
 
     def base_url(self):
         return f"https://localhost:{self.port}{self.prefix}"
@@ -105,7 +104,7 @@ class Wizard:
                "QH_TEST_CA_FILE": ("Z:" + ca) if g.target == "win64" else ca}
         env.update(extra_env or {})
         self.process = g.launch("InstallPageTest", env, copy_as=file_name)
-        self.window = g.find_window(TITLE, 60)
+        self.window = g.find_window(TITLE)
         # The folder the custom page shows; unknown under Wine (the prefix's own AppData).
         self.install_dir = None
         if g.target == "linux":
@@ -121,31 +120,23 @@ class Wizard:
 
     # --- what shows ----------------------------------------------------------------------------
     def shot(self, name, window=None):
-        path = os.path.join(self.g.scratch, name + ".png")
-        self.g.screenshot(window or self.window, path)
-        if self.g.shots:
-            shutil.copy(path, os.path.join(self.g.shots, f"{self.g.case}-{name}.png"))
-        return path
+        return self.g.shot(window or self.window, name)
 
     def reference(self, layout, page=None, texts=()):
-        cache = self.g.references
+        """skinview's picture of a layout (a page of it) with these control texts, once a run."""
         key = (layout, page, texts)
-        if key not in cache:
-            folder = os.path.join(self.g.work, "references")
-            os.makedirs(folder, exist_ok=True)
-            name = f"{layout.split('.')[0]}-{page}-{len(cache)}"
-            out = os.path.join(folder, name + ".png")
-            args = ["render", "--skin", "pdf", layout, "--out", out]
+        if key not in REFERENCES:
+            name = f"wizard-{layout.split('.')[0]}-{page}-{len(REFERENCES)}"
+            args = ["--skin", "pdf", layout]
             if page is not None:
                 args += ["--page", str(page)]
             for control, text in texts:
-                text_file = os.path.join(folder, f"{name}-{control}.txt")
+                text_file = os.path.join(self.g.work, f"{name}-{control}.txt")
                 with open(text_file, "w", encoding="utf-8", newline="") as f:
                     f.write(text)
                 args += ["--text", control, text_file]
-            self.g.skinview(args)
-            cache[key] = out
-        return cache[key]
+            REFERENCES[key] = self.g.render(name, args)
+        return REFERENCES[key]
 
     def differs(self, shot, reference, mask=None):
         """Differing pixels of the content (inside the shadow frame); `mask` (content
@@ -156,7 +147,7 @@ class Wizard:
         """skinview's picture of a page with the texts the wizard sets, and the content rectangle
         that changes on its own (progress; the free space on the custom page), if any."""
         texts = {0: (("setup_name_pg1", DISPLAY_NAME),), 3: (("setup_name_pg4", DISPLAY_NAME),),
-                 4: self.g.licence_texts}.get(page, ())
+                 4: (("edt_shouquan", LICENCE_TEXT),)}.get(page, ())
         mask = {2: PROGRESS_AREA, 1: SPACE_AREA}.get(page)
         if page == 1 and self.install_dir:
             texts = (("savepath", self.install_dir),)
@@ -222,7 +213,7 @@ def same_picture(g, a, b, mask=None):
 def case_identity_and_launch_event(g):
     """"inst" from a copy named PDF_1001_bd7: pos and bdvid from the name, about a second after
     the window, signed; the welcome page matches skinview."""
-    stats = g.stats("identity")
+    stats = Stats(g, "identity")
     w = Wizard(g, stats, file_name="PDF_1001_bd7")
     w.assert_page(0, "page0")
     (inst,) = stats.wait_node("inst")
@@ -233,7 +224,7 @@ def case_identity_and_launch_event(g):
     w.click(WELCOME["closebtn"])
     popup = w.assert_popup("popup")
     w.click(POPUP["btn_ok"], popup)
-    assert w.process.wait(g.exit_timeout) == 0
+    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
     iclose = stats.wait_node("iclose")
     assert len(iclose) == 1 and iclose[0]["fathernode"] == "inst", iclose
     assert iclose[0]["mac"] == inst["mac"] and iclose[0]["pos"] == "1001", iclose
@@ -242,7 +233,7 @@ def case_identity_and_launch_event(g):
 def case_agreement_gate(g):
     """With "opt_user" cleared, "立即安装" on pages 0, 1 and 4 changes no page and sends nothing.
     Each click is followed by a page change that shows it has been handled."""
-    stats = g.stats("gate")
+    stats = Stats(g, "gate")
     w = Wizard(g, stats)
     stats.wait_node("inst")
     w.click(WELCOME["opt_user"])
@@ -259,14 +250,14 @@ def case_agreement_gate(g):
     assert stats.nodes() == ["inst"], stats.nodes()
     w.key("alt+F4")
     w.click(POPUP["btn_ok"], w.assert_popup("popup"))
-    assert w.process.wait(g.exit_timeout) == 0
+    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
     assert stats.nodes() == ["inst", "iclose"], stats.nodes()
 
 
 def case_licence_and_back(g):
     """The licence page shows the licence text, back returns to the welcome page, and a second
     visit shows the same page."""
-    stats = g.stats("licence")
+    stats = Stats(g, "licence")
     w = Wizard(g, stats)
     w.click(WELCOME["btn_user"])
     w.assert_page(4, "page4")
@@ -276,21 +267,27 @@ def case_licence_and_back(g):
     w.assert_page(4, "page4-again")
     w.key("alt+F4")
     w.click(POPUP["btn_ok"], w.assert_popup("popup"))
-    assert w.process.wait(g.exit_timeout) == 0
+    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
 
 
 def case_custom_folder(g):
     """A folder chosen through the real chooser becomes <folder>/QHPDFConverter/: the page shows
     it, and "立即安装" reports "install" once and makes that folder."""
-    stats = g.stats("custom")
+    stats = Stats(g, "custom")
     w = Wizard(g, stats)
     w.click(WELCOME["opt_custom"])
     w.assert_page(1, "page1")
     # A short path: Wine's folder browser is walked level by level.
     parent = tempfile.mkdtemp(prefix="qhgui-", dir="/tmp")
-    g.cleanups.append(lambda: shutil.rmtree(parent, ignore_errors=True))
+    try:
+        install_into_chosen_folder(g, w, stats, parent)
+    finally:
+        shutil.rmtree(parent, ignore_errors=True)
+
+
+def install_into_chosen_folder(g, w, stats, parent):
     w.click(CUSTOM["btn_selpath"])
-    g.choose_folder(CHOOSER_TITLE, parent)
+    choose_folder(g, w, parent)
     shown = g.native_path(parent) + g.separator + "QHPDFConverter" + g.separator
     w.install_dir = shown
     w.assert_page(1, "page1-chosen")
@@ -302,14 +299,46 @@ def case_custom_folder(g):
     w.assert_page(2, "page2", limit=600)
     w.key("alt+F4")
     w.click(POPUP["btn_ok"], w.assert_popup("popup"))
-    assert w.process.wait(g.exit_timeout) == 0
+    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
+
+
+def choose_folder(g, w, folder):
+    """Chooses `folder` in the system's folder chooser: GTK's titled CHOOSER_TITLE, or Windows'
+    "browse for folder" dialog that shows it as its prompt."""
+    if g.target == "linux":
+        chooser = g.find_window(CHOOSER_TITLE, 30)
+        # GTK opens on its recent files, where a typed path leads nowhere: go home first
+        # (Alt+Home), type the path into the location field (Ctrl+L), open it (Return) and
+        # choose it ("_OK").
+        for keys in ("alt+Home", "ctrl+l"):
+            g.key(chooser, keys)
+            time.sleep(0.3)
+        g.xdotool("type", "--delay", "20", folder)
+        for keys in ("Return", "alt+o"):
+            time.sleep(0.5)
+            g.xdotool("key", keys)
+    else:
+        chooser = g.find_window_not(TITLE, w.window, 30)
+        # Wine's SHBrowseForFolder takes the tree's selection, not a typed path: walk the tree
+        # from the Unix root ("/", Desktop's first child) by the keyboard, each folder opened
+        # with Right and found by typing its name.
+        g.xdotool("windowfocus", "--sync", chooser)
+        g.xdotool("key", "Down")
+        for name in folder.strip("/").split("/"):
+            time.sleep(0.5)
+            g.xdotool("key", "Right")
+            time.sleep(1.0)  # Wine lists the folder's children
+            g.xdotool("type", "--delay", "30", name)
+        time.sleep(1.0)  # the type-ahead search ends
+        g.xdotool("key", "Return")
+    wait_for(lambda: not g.is_viewable(chooser) or None, 15, "the chooser to close")
 
 
 def case_exit_popup_every_page(g):
     """On pages 0, 1, 4 (cross and Alt+F4) and 2 (Alt+F4) the popup opens; the wizard's buttons
     do not react while it is open; cancel and the popup's cross leave page and values as they
     were; on page 3 (installed) the cross and Alt+F4 end the program without asking."""
-    stats = g.stats("popup")
+    stats = Stats(g, "popup")
     w = Wizard(g, stats)
     stats.wait_node("inst")
     routes = [(0, WELCOME, []), (1, CUSTOM, [WELCOME["opt_custom"]]),
@@ -345,19 +374,19 @@ def case_exit_popup_every_page(g):
     w.popup_gone(popup)
     w.assert_page(3, "page3")
     w.click(FINISH["closebtn"])
-    assert w.process.wait(g.exit_timeout) == 0
+    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
     assert stats.nodes() == ["inst", "install"], stats.nodes()
 
     w = Wizard(g, stats)
     w.click(WELCOME["installPage"])
     w.assert_page(3, "page3-again")
     w.key("alt+F4")
-    assert w.process.wait(g.exit_timeout) == 0
+    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
 
 
 def case_slow_statistics_server(g):
     """"install" and "iclose" wait at most about 3 s for a server that answers 20 s late."""
-    stats = g.stats("limit", slow=True)
+    stats = Stats(g, "limit", slow=True)
     w = Wizard(g, stats)
     stats.wait_node("inst")
     w.click(WELCOME["installPage"])
@@ -367,7 +396,7 @@ def case_slow_statistics_server(g):
     popup = w.assert_popup("popup")
     w.click(POPUP["btn_ok"], popup)
     wait_for(lambda: not g.is_viewable(w.window), 12, "the wizard to close")
-    assert w.process.wait(g.exit_timeout) == 0
+    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
     assert stats.nodes().count("iclose") == 1, stats.nodes()
 
 
@@ -381,233 +410,3 @@ def cases(target):
         ("wizard_slow_statistics_server", case_slow_statistics_server),
     ]
 
-
-# --- what the cases use of the driver ---------------------------------------------------------
-
-class Gui:
-    """The per-run side of the cases: programs, windows, input, pictures. One object per run;
-    `begin(case)` gives each case a fresh scratch folder."""
-
-    def __init__(self, target, build, work, shots=None, server_dir=None):
-        self.target, self.build, self.work, self.shots = target, os.path.abspath(build), work, shots
-        self.root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-        self.server_dir = server_dir or os.path.join(self.build, "test-server")
-        self.separator = "\\" if target == "win64" else "/"
-        self.sign_key = self._cache_value("QH_STATS_SIGN_KEY")
-        self.references = {}
-        self.processes = []
-        self.cleanups = []
-        licence = open(os.path.join(self.root, "wizard/skin/licence.txt"), encoding="utf-8",
-                       newline="").read()
-        self.licence_texts = (("edt_shouquan", licence),)
-        self.count = 0
-        # Wine ends a program with its server and the prefix's clean-up: allow for that.
-        self.exit_timeout = 60 if target == "win64" else 15
-
-    def _cache_value(self, name):
-        for line in open(os.path.join(self.build, "CMakeCache.txt"), encoding="utf-8"):
-            if line.startswith(name + ":"):
-                return line.split("=", 1)[1].rstrip("\n")
-        raise AssertionError(f"{name} not in the build's cache")
-
-    def begin(self, case):
-        self.case = case
-        self.scratch = os.path.join(self.work, case)
-        shutil.rmtree(self.scratch, ignore_errors=True)
-        os.makedirs(self.scratch)
-
-    def end(self):
-        for cleanup in self.cleanups:
-            cleanup()
-        self.cleanups = []
-        for process in self.processes:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        self.processes = []
-
-    def stats(self, name, slow=False):
-        self.count += 1
-        return Stats(self.server_dir, f"{name}-{os.getpid()}-{self.count}", self.sign_key, slow)
-
-    # --- programs ------------------------------------------------------------------------------
-    def launch(self, program, env_extra, copy_as=None):
-        home = os.path.join(self.scratch, "home")
-        runtime = os.path.join(self.scratch, "runtime")
-        os.makedirs(home, exist_ok=True)
-        os.makedirs(runtime, mode=0o700, exist_ok=True)
-        env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, GSETTINGS_BACKEND="memory",
-                   NO_AT_BRIDGE="1", XDG_DATA_HOME=os.path.join(home, "data"),
-                   QH_REGISTRY_ROOT=os.path.join(home, "registry"))
-        env.update(env_extra)
-        suffix = ".exe" if self.target == "win64" else ""
-        source = os.path.join(self.build, "bin", program + suffix)
-        path = os.path.join(self.scratch, (copy_as or program) + suffix)
-        shutil.copy2(source, path)
-        command = [path] if self.target == "linux" else [os.path.join(self.root, "scripts/wine-exec"), path]
-        process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
-                                   stdout=open(os.path.join(self.scratch, "program.log"), "ab"),
-                                   stderr=subprocess.STDOUT)
-        self.processes.append(process)
-
-        class Handle:
-            def wait(self, timeout):
-                return process.wait(timeout)
-
-            def alive(self):
-                return process.poll() is None
-        return Handle()
-
-    def skinview(self, args):
-        if self.target == "win64":
-            command = [os.path.join(self.root, "scripts/wine-exec"),
-                       os.path.join(self.build, "bin", "skinview.exe")]
-            args = [("Z:" + a) if a.startswith("/") else a for a in args]
-        else:
-            command = [os.path.join(self.build, "bin", "skinview")]
-        subprocess.run(command + args, check=True, stdout=subprocess.DEVNULL, timeout=120)
-
-    # --- windows -------------------------------------------------------------------------------
-    def _xdotool(self, *args, timeout=10):
-        return subprocess.run(["xdotool", *args], capture_output=True, text=True,
-                               timeout=timeout).stdout
-
-    def visible_windows(self):
-        ids = self._xdotool("search", "--onlyvisible", "--name", ".").split()
-        return {i: self._xdotool("getwindowname", i).strip() for i in ids}
-
-    def find_window(self, title, timeout):
-        def found():
-            return next((i for i, name in self.visible_windows().items() if name == title), None)
-        return wait_for(found, timeout, f'a window "{title}"', step=0.2)
-
-    def window_rect(self, window):
-        info = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True).stdout
-        value = lambda key: int(re.search(key + r":\s+(-?\d+)", info).group(1))
-        return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
-                value("Height"))
-
-    def is_viewable(self, window):
-        """False also for a window that no longer exists."""
-        info = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True).stdout
-        return "IsViewable" in info
-
-    def click(self, window, x, y):
-        left, top, _, _ = self.window_rect(window)
-        self._xdotool("mousemove", "--sync", str(left + x), str(top + y))
-        self._xdotool("click", "1")
-
-    def move_away(self):
-        self._xdotool("mousemove", "--sync", "0", "0")
-
-    def key(self, window, keys):
-        self._xdotool("windowfocus", "--sync", str(window))
-        self._xdotool("key", keys)
-
-    def choose_folder(self, title, folder):
-        """Chooses `folder` in the system's folder chooser; GTK titles it `title`, Windows shows
-        `title` inside its "browse for folder" dialog."""
-        if self.target == "linux":
-            chooser = self.find_window(title, 30)
-        else:
-            chooser = wait_for(lambda: next((i for i, name in self.visible_windows().items()
-                                             if name not in (TITLE, POPUP_TITLE, "")), None),
-                               30, "the folder browser", step=0.2)
-        if self.target == "linux":
-            # GTK opens on its recent files, where a typed path leads nowhere: go home first
-            # (Alt+Home), type the path into the location field (Ctrl+L), open it (Return) and
-            # choose it ("_OK").
-            for keys in ("alt+Home", "ctrl+l"):
-                self.key(chooser, keys)
-                time.sleep(0.3)
-            self._xdotool("type", "--delay", "20", folder)
-            for keys in ("Return", "alt+o"):
-                time.sleep(0.5)
-                self._xdotool("key", keys)
-        else:
-            # Wine's SHBrowseForFolder takes the tree's selection, not a typed path: walk the
-            # tree from the Unix root ("/", Desktop's first child) by the keyboard, each folder
-            # opened with Right and found by typing its name.
-            self._xdotool("windowfocus", "--sync", str(chooser))
-            self._xdotool("key", "Down")
-            for name in folder.strip("/").split("/"):
-                time.sleep(0.5)
-                self._xdotool("key", "Right")
-                time.sleep(1.0)  # Wine lists the folder's children
-                self._xdotool("type", "--delay", "30", name)
-            time.sleep(1.0)  # the type-ahead search ends
-            self._xdotool("key", "Return")
-        wait_for(lambda: not self.is_viewable(chooser) or None, 15, "the chooser to close")
-
-    def native_path(self, path):
-        return ("Z:" + path.replace("/", "\\")) if self.target == "win64" else path
-
-    # --- pictures ------------------------------------------------------------------------------
-    def screenshot(self, window, path):
-        left, top, width, height = self.window_rect(window)
-        full = path + ".root.png"
-        subprocess.run(["import", "-window", "root", full], check=True)
-        subprocess.run([CONVERT, full, "-crop", f"{width}x{height}+{left}+{top}", "+repage", path],
-                       check=True)
-        os.remove(full)
-
-    def compare_content(self, a, b, mask=None):
-        pictures = []
-        for index, source in enumerate((a, b)):
-            out = f"{a}.cmp{index}.png"
-            args = [CONVERT, source, "-background", "black", "-alpha", "remove", "-crop",
-                    "+%d+%d" % (SHADOW, SHADOW), "-crop", "-%d-%d" % (SHADOW, SHADOW), "+repage"]
-            if mask:
-                args += ["-fill", "black", "-draw", "rectangle %d,%d %d,%d" % mask]
-            subprocess.run(args + [out], check=True)
-            pictures.append(out)
-        result = subprocess.run([COMPARE, "-metric", "AE", "-fuzz", "20%", *pictures, "null:"],
-                                capture_output=True, text=True)
-        for p in pictures:
-            os.remove(p)
-        try:
-            return int(float(result.stderr.split()[0]))
-        except (IndexError, ValueError):
-            return 10 ** 9  # sizes differ: no match
-
-
-def main():
-    """Runs the wizard cases on their own (the shared driver imports `cases` instead)."""
-    import argparse
-    import traceback
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--target", choices=["linux", "win64"], default="linux")
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--work", default=None)
-    parser.add_argument("--shots", default=None)
-    parser.add_argument("--only", default=None)
-    options = parser.parse_args()
-    work = options.work or os.path.join(os.path.abspath(options.build), "gui-wizard")
-    os.makedirs(work, exist_ok=True)
-    if options.shots:
-        os.makedirs(options.shots, exist_ok=True)
-    g = Gui(options.target, options.build, work, options.shots)
-    compositor = subprocess.Popen(["xcompmgr", "-n"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    failed = 0
-    try:
-        for name, case in cases(options.target):
-            if options.only and options.only not in name:
-                continue
-            g.begin(name)
-            started = time.monotonic()
-            try:
-                case(g)
-                print(f"PASS {name} ({time.monotonic() - started:.1f}s)", flush=True)
-            except Exception:
-                failed += 1
-                print(f"FAIL {name}\n{traceback.format_exc()}", flush=True)
-            finally:
-                g.end()
-    finally:
-        compositor.kill()
-        compositor.wait()
-    return 1 if failed else 0
-
-
-if __name__ == "__main__":
-    raise SystemExit(main())
