@@ -1,6 +1,7 @@
 #include "wizard/exe_page_wnd.h"
 
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "app/product_profile.h"
@@ -70,10 +71,14 @@ void ExePageWnd::InitWindow() {
 void ExePageWnd::ReportLaunchLater() const {
   StatisticsEvent event{identity.appId, deviceId, identity.appVersion, "", "inst",
                         identity.channelPos, identity.bdvid};
-  std::thread([event] {
-    std::this_thread::sleep_for(kLaunchReportDelay);
-    SendWizardEvent(event);
-  }).detach();
+  try {
+    std::thread([event] {
+      std::this_thread::sleep_for(kLaunchReportDelay);
+      SendWizardEvent(event);
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the report is fire and forget, so it is simply not sent.
+  }
 }
 
 void ExePageWnd::ReportEvent(const std::string& appId, const std::string& node,
