@@ -127,8 +127,9 @@ bool HttpClient::InitLibCurl() {
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT, kGetTimeoutSeconds);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  bool bounded = getTimeoutSeconds > 0;
+  curl_easy_setopt(h, CURLOPT_TIMEOUT, bounded ? getTimeoutSeconds : kGetTimeoutSeconds);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, bounded ? getTimeoutSeconds : kConnectTimeoutSeconds);
   return true;
 }
 

@@ -32,6 +32,9 @@ class HttpClient {
 
   // Makes the GET handle; false if libcurl could not make one.
   bool InitLibCurl();
+  // Bounds each GET of a handle made afterwards to `seconds` in all, connection included, instead
+  // of the default 30 seconds for the connection and 30 in all.
+  void SetGetTimeoutSeconds(long seconds) { getTimeoutSeconds = seconds; }
 
   // GETs `url` ("http://" is put in front when it names no scheme) and returns the final HTTP
   // status (an error page's status too), 0 when no response arrived or the URL is empty, or 48
@@ -70,4 +73,5 @@ class HttpClient {
   WString mirrorPath;
   std::mutex lock;
   long stallSeconds = kDefaultStallSeconds;
+  long getTimeoutSeconds = 0;  // 0: the defaults
 };

@@ -63,9 +63,11 @@ std::string StatisticsRequest(const std::string& baseUrl, const StatisticsEvent&
   return baseUrl + "/api/count/flow?data=" + PercentEncode(json);
 }
 
-void SendStatisticsEventTo(const std::string& baseUrl, const StatisticsEvent& event) {
+void SendStatisticsEventTo(const std::string& baseUrl, const StatisticsEvent& event,
+                           long timeoutSeconds) {
   std::string request = StatisticsRequest(baseUrl, event, static_cast<int64_t>(std::time(nullptr)));
   HttpClient client;
+  if (timeoutSeconds > 0) client.SetGetTimeoutSeconds(timeoutSeconds);
   std::string ignored;
   if (client.InitLibCurl()) client.Get(request, ignored, WString());
 }

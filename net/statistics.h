@@ -23,7 +23,9 @@ void SendStatisticsEvent(const std::string& appId, const std::string& deviceId,
                          const std::string& bdvid);
 
 // The same report to another server ("https://host[:port]" plus an optional path prefix).
-void SendStatisticsEventTo(const std::string& baseUrl, const StatisticsEvent& event);
+// A `timeoutSeconds` above 0 bounds the whole request to that time instead of about 30 seconds.
+void SendStatisticsEventTo(const std::string& baseUrl, const StatisticsEvent& event,
+                           long timeoutSeconds = 0);
 
 // The request address for `event` at `time` (seconds since 1970): baseUrl, then
 // "/api/count/flow?data=" and the signed nine-key JSON object, percent-encoded.

@@ -1,10 +1,53 @@
 #pragma once
-#include "ui/window/window_impl_base.h"
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
 
-// The installer's main window: the five-page wizard built from "controls.xml". For now it shows
-// the layout and ends the program from its close cross or a close request; the page flow and the
-// installation come with the wizard's own behaviour.
+#include "sys/text.h"
+#include "ui/window/window_impl_base.h"
+#include "wizard/setup_identity.h"
+
+namespace ui {
+class Box;
+class Label;
+class Progress;
+}  // namespace ui
+
+class InstallJob;
+class MessageWnd;
+
+// The installer's main window: the five-page wizard built from "controls.xml". Every button
+// arrives in OnClick; the close message in HandleCloseRequest. Runs on the UI thread; the
+// installation runs on the background thread with copies of the wizard's values (InstallJob).
 class ExePageWnd : public ui::WindowImplBase {
+ public:
+  // Children of "maintab", in layout order.
+  enum Page { kWelcomePage = 0, kCustomPage = 1, kProgressPage = 2, kFinishPage = 3, kLicencePage = 4 };
+  // Bound of the statistics events sent on the UI thread, so that a slow server cannot freeze the
+  // window for the client's usual 30 seconds.
+  static constexpr long kUiEventTimeoutSeconds = 3;
+
+  ExePageWnd();
+  ~ExePageWnd() override;
+
+  // Makes child `index` of "maintab" the only visible page; an index past the last hides all.
+  void ShowPage(int index);
+  // The progress page: a download percentage (2 to 50) and a whole installation percentage.
+  void ShowDownloadProgress(double percent);
+  void ShowInstallProgress(int percent);
+  // The exit popup over the wizard (nothing when one is open already).
+  void ShowExitConfirm();
+  // The popup's "确定": "iclose" is reported, the wizard and the program end 300 ms later.
+  void ConfirmExit();
+  // A statistics event with this wizard's device identifier, version and bdvid, on the calling
+  // thread; `timeoutSeconds` above 0 bounds it.
+  void ReportEvent(const std::string& appId, const std::string& node, const std::string& fatherNode,
+                   const std::string& pos, long timeoutSeconds = 0) const;
+
+  // The background thread's install task: runs the installation on copies of the wizard's values.
+  static void RunInstall(InstallJob& job);
+
  protected:
   WString GetWindowClassName() const override;
   std::string GetSkinFolder() const override;
@@ -14,6 +57,27 @@ class ExePageWnd : public ui::WindowImplBase {
 
  private:
   bool OnClick(const ui::EventArgs& args);
-  // Destroys the window and ends the UI loop.
-  void EndProgram();
+  void ChooseInstallFolder();
+  void ShowLicence();
+  void StartInstall();
+  void FinishAndLaunch();
+  // Destroys the window and ends the UI loop 300 ms later (a closed finished wizard).
+  void QuitLater();
+  void RefreshInstallPath();
+  void ReportLaunchLater() const;
+  bool InstallFinished() const { return installFinished->load(); }
+
+  int osBits = 0;
+  WString installDir;
+  WString licenceText;
+  SetupIdentity identity;
+  // Set by the install worker, which may outlive the window: shared with it.
+  std::shared_ptr<std::atomic<bool>> installFinished;
+  std::string deviceId;
+  ui::Box* pageTab = nullptr;
+  ui::Progress* progressBar = nullptr;
+  ui::Label* progressLabel = nullptr;
+
+  MessageWnd* popup = nullptr;  // the open exit popup, valid while popupAlive holds
+  std::weak_ptr<const bool> popupAlive;
 };

@@ -24,8 +24,10 @@ Paths (every listener):
   /body/nul, /body/badutf8, /body/split   bodies with a NUL, invalid UTF-8, and a Chinese text
                             sent in two writes that split a character
   /headers                  the request headers, one "Name: value" line each
-  PREFIX/api/count/flow?... a statistics report: recorded under PREFIX, answered 200
+  PREFIX/api/count/flow?... a statistics report: recorded under PREFIX, answered 200; under a
+                            PREFIX that starts with /slow the answer comes 20 s late
   /recorded/PREFIX          the last request target recorded under /PREFIX, or 404
+  /recordedall/PREFIX       every request target recorded under /PREFIX, one a line, oldest first
 """
 import os
 import signal
@@ -97,7 +99,14 @@ class Handler(BaseHTTPRequestHandler):
             prefix = url.path[:url.path.index("/api/count/flow")]
             with self.server.lock:
                 self.server.recorded[prefix] = self.path
+                self.server.history.setdefault(prefix, []).append(self.path)
+            if prefix.startswith("/slow"):
+                self.server.stopping.wait(20)
             self.send_body(200, b"{}", "application/json")
+        elif head == "recordedall" and len(parts) >= 2:
+            with self.server.lock:
+                targets = self.server.history.get("/" + "/".join(parts[1:]), [])
+            self.send_body(200, "".join(t + "\n" for t in targets).encode("latin-1"))
         elif head == "recorded" and len(parts) >= 2:
             with self.server.lock:
                 target = self.server.recorded.get("/" + "/".join(parts[1:]))
@@ -178,6 +187,7 @@ class Server(ThreadingHTTPServer):
         super().__init__(("127.0.0.1", 0), Handler)
         self.context = context
         self.recorded = shared["recorded"]
+        self.history = shared["history"]
         self.lock = shared["lock"]
         self.stopping = shared["stopping"]
 
@@ -199,7 +209,8 @@ def tls_context(folder, name):
 
 
 def serve(folder):
-    shared = {"recorded": {}, "lock": threading.Lock(), "stopping": threading.Event()}
+    shared = {"recorded": {}, "history": {}, "lock": threading.Lock(),
+              "stopping": threading.Event()}
     servers = {
         "port_https": Server(tls_context(folder, "localhost"), shared),
         "port_wronghost": Server(tls_context(folder, "wronghost"), shared),

@@ -1,0 +1,412 @@
+"""Wizard cases of the GUI tests (tests/gui/gui_test.py runs them): the real installer window
+(InstallPageTest, the installer with its statistics reports sent to the test server) driven with
+xdotool under Xvfb, on Linux and under Wine. Each case gets the driver's per-case context `g` and
+raises AssertionError on a failure.
+
+Pages are recognised by comparing a screenshot of the window's content with `skinview render` of
+each page; statistics reports are read back from the test server's recorder and their signatures
+checked with the build's key.
+"""
+import hashlib
+import json
+import os
+import re
+import shutil
+import ssl
+import tempfile
+import time
+import urllib.parse
+import urllib.request
+
+CONVERT = "/usr/bin/convert"
+COMPARE = "/usr/bin/compare"
+TITLE = "青禾PDF转换器 -安装程序"
+POPUP_TITLE = "info"
+CHOOSER_TITLE = "选择要安装的文件夹"
+SHADOW = 14
+WINDOW_SIZE = (628, 428)
+POPUP_SIZE = (388, 208)
+
+# Window coordinates (shadow frame included) of what the cases click, from `skinview layout`.
+WELCOME = {"closebtn": (599, 29), "installPage": (314, 329), "opt_user": (42, 394),
+           "btn_user": (110, 396), "opt_custom": (559, 396)}
+CUSTOM = {"opt_back": (49, 30), "closebtn": (599, 24), "btn_selpath": (519, 178),
+          "installPage": (314, 332)}
+LICENCE = {"opt_back": (49, 30), "closebtn": (599, 24), "installPage": (314, 348)}
+FINISH = {"closebtn": (599, 29), "openmain": (314, 311)}
+POPUP = {"closebtn": (359, 29), "btn_ok": (189, 164), "btn_cancel": (284, 164)}
+DISPLAY_NAME = "青禾PDF转换器"
+LICENCE_TEXT = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../wizard/skin/licence.txt"),
+               encoding="utf-8", newline="").read()
+# skinview's pictures by (layout, page, texts), made once per run.
+REFERENCES = {}
+# Content rectangles of the custom page's free-space text, and of it with the folder above.
+SPACE_AREA = (40, 190, 580, 225)
+PATH_AND_SPACE_AREA = (40, 140, 450, 225)
+# Below the popup, on the big "立即安装" button of pages 0, 1 and 4.
+BELOW_POPUP = (314, 350)
+# Content rectangle of the progress bar and its label: they change while the page shows.
+PROGRESS_AREA = (40, 270, 560, 330)
+
+
+from gui_test import wait_for
+
+# Wine ends a program with its server: allow for that on a loaded machine.
+EXIT_LIMIT = {"linux": 15, "win64": 60}
+
+
+class Stats:
+    """The test server's statistics recorder, as seen by one case (a prefix of its own); the
+    signatures are checked with the build's key."""
+
+    def __init__(self, g, name, slow=False):
+        state = dict(line.split() for line in open(os.path.join(g.server_dir, "state")) if line.strip())
+        self.port = state["port_https"]
+        self.prefix = f"/{'slow' if slow else 'gui'}-{name}-{os.getpid()}-{int(time.time() * 1000)}"
+        self.sign_key = g.cache_value("QH_STATS_SIGN_KEY")
+        self.context = ssl.create_default_context(cafile=os.path.join(g.server_dir, "ca.pem"))
+
+    def base_url(self):
+        return f"https://localhost:{self.port}{self.prefix}"
+
+    def events(self):
+        url = f"https://localhost:{self.port}/recordedall{self.prefix}"
+        with urllib.request.urlopen(url, context=self.context, timeout=10) as answer:
+            lines = answer.read().decode("latin-1").splitlines()
+        events = []
+        for target in lines:
+            data = urllib.parse.unquote(target.split("data=", 1)[1])
+            event = json.loads(data)
+            expected = hashlib.md5((event["appid"] + event["mac"] + event["node"] + event["time"] +
+                                    self.sign_key).encode()).hexdigest()
+            assert event["sign"] == expected, f"bad signature in {data}"
+            assert list(event) == ["appid", "mac", "appver", "fathernode", "node", "time", "pos",
+                                   "sign", "bdvid"], data
+            events.append(event)
+        return events
+
+    def nodes(self):
+        return [e["node"] for e in self.events()]
+
+    def wait_node(self, node, timeout=15):
+        wait_for(lambda: node in self.nodes(), timeout, f'statistics event "{node}"')
+        return [e for e in self.events() if e["node"] == node]
+
+
+class Wizard:
+    """One running installer and its window."""
+
+    def __init__(self, g, stats, file_name=None, extra_env=None):
+        self.g = g
+        self.stats = stats
+        ca = os.path.join(g.server_dir, "ca.pem")
+        env = {"QH_TEST_STATS_URL": stats.base_url(),
+               "QH_TEST_CA_FILE": ("Z:" + ca) if g.target == "win64" else ca}
+        env.update(extra_env or {})
+        self.process = g.launch("InstallPageTest", env, copy_as=file_name)
+        self.window = g.find_window(TITLE)
+        # The folder the custom page shows; unknown under Wine (the prefix's own AppData).
+        self.install_dir = None
+        if g.target == "linux":
+            self.install_dir = os.path.join(g.scratch, "home", "data", "QHPDFConverter") + "/"
+
+    # --- input -------------------------------------------------------------------------------
+    def click(self, point, window=None):
+        self.g.click(window or self.window, *point)
+        self.g.move_away()
+
+    def key(self, keys, window=None):
+        self.g.key(window or self.window, keys)
+
+    # --- what shows ----------------------------------------------------------------------------
+    def shot(self, name, window=None):
+        return self.g.shot(window or self.window, name)
+
+    def reference(self, layout, page=None, texts=()):
+        """skinview's picture of a layout (a page of it) with these control texts, once a run."""
+        key = (layout, page, texts)
+        if key not in REFERENCES:
+            name = f"wizard-{layout.split('.')[0]}-{page}-{len(REFERENCES)}"
+            args = ["--skin", "pdf", layout]
+            if page is not None:
+                args += ["--page", str(page)]
+            for control, text in texts:
+                text_file = os.path.join(self.g.work, f"{name}-{control}.txt")
+                with open(text_file, "w", encoding="utf-8", newline="") as f:
+                    f.write(text)
+                args += ["--text", control, text_file]
+            REFERENCES[key] = self.g.render(name, args)
+        return REFERENCES[key]
+
+    def differs(self, shot, reference, mask=None):
+        """Differing pixels of the content (inside the shadow frame); `mask` (content
+        coordinates) is left out of the comparison."""
+        return self.g.compare_content(shot, reference, mask)
+
+    def page_reference(self, page):
+        """skinview's picture of a page with the texts the wizard sets, and the content rectangle
+        that changes on its own (progress; the free space on the custom page), if any."""
+        texts = {0: (("setup_name_pg1", DISPLAY_NAME),), 3: (("setup_name_pg4", DISPLAY_NAME),),
+                 4: (("edt_shouquan", LICENCE_TEXT),)}.get(page, ())
+        mask = {2: PROGRESS_AREA, 1: SPACE_AREA}.get(page)
+        if page == 1 and self.install_dir:
+            texts = (("savepath", self.install_dir),)
+        elif page == 1:
+            mask = PATH_AND_SPACE_AREA
+        return self.reference("controls.xml", page, texts), mask
+
+    def page(self, name="page"):
+        """Index of the wizard page the window shows, by the closest skinview render."""
+        shot = self.shot(name)
+        best = min(range(5), key=lambda p: self.differs(shot, *self.page_reference(p)))
+        return best, shot
+
+    def assert_page(self, expected, name, limit=300, timeout=30):
+        """Waits until the window shows page `expected` (a click's repaint may lag) as skinview
+        paints it."""
+        reference = self.page_reference(expected)
+        diffs = []
+
+        def shows():
+            shot = self.shot(name)
+            diffs.append(self.differs(shot, *reference))
+            return shot if diffs[-1] <= limit else None
+        try:
+            return wait_for(shows, timeout, f"page {expected}", step=0.2)
+        except AssertionError:
+            page, _ = self.page(name + "-seen")
+            raise AssertionError(f"{name}: shows page {page}, expected {expected} "
+                                 f"({diffs[-1]} pixels differ from it)")
+
+    def popup(self, timeout=30):
+        return self.g.find_window(POPUP_TITLE, timeout)
+
+    def assert_popup(self, name):
+        popup = self.popup()
+        ref = self.reference("popwnd.xml", None, (("title", "您确定要退出安装吗？"),))
+        diffs = []
+
+        def painted():  # its first paint may come a little after the window
+            diffs.append(self.differs(self.shot(name, popup), ref))
+            return diffs[-1] <= 200
+        try:
+            wait_for(painted, 20, "the popup's picture", step=0.3)
+        except AssertionError:
+            raise AssertionError(f"{name}: {diffs[-1]} pixels differ from skinview's popup")
+        rect, owner = self.g.window_rect(popup), self.g.window_rect(self.window)
+        centre = (rect[0] + rect[2] // 2, rect[1] + rect[3] // 2)
+        owner_centre = (owner[0] + owner[2] // 2, owner[1] + owner[3] // 2)
+        assert abs(centre[0] - owner_centre[0]) <= 2 and abs(centre[1] - owner_centre[1]) <= 2, \
+            f"popup at {rect} is not centred over the wizard at {owner}"
+        return popup
+
+    def popup_gone(self, popup, timeout=15):
+        wait_for(lambda: not self.g.is_viewable(popup), timeout, "the popup to close")
+
+
+def same_picture(g, a, b, mask=None):
+    return g.compare_content(a, b, mask) == 0
+
+
+# --- cases ------------------------------------------------------------------------------------
+
+def case_identity_and_launch_event(g):
+    """"inst" from a copy named PDF_1001_bd7: pos and bdvid from the name, about a second after
+    the window, signed; the welcome page matches skinview."""
+    stats = Stats(g, "identity")
+    w = Wizard(g, stats, file_name="PDF_1001_bd7")
+    w.assert_page(0, "page0")
+    (inst,) = stats.wait_node("inst")
+    assert inst["pos"] == "1001" and inst["bdvid"] == "bd7", inst
+    assert inst["fathernode"] == "" and inst["appid"] == "pdf", inst
+    assert re.fullmatch(r"[0-9a-f]{32}", inst["mac"]), inst
+    assert inst["appver"] == "1.25.6.91", inst
+    w.click(WELCOME["closebtn"])
+    popup = w.assert_popup("popup")
+    w.click(POPUP["btn_ok"], popup)
+    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
+    iclose = stats.wait_node("iclose")
+    assert len(iclose) == 1 and iclose[0]["fathernode"] == "inst", iclose
+    assert iclose[0]["mac"] == inst["mac"] and iclose[0]["pos"] == "1001", iclose
+
+
+def case_agreement_gate(g):
+    """With "opt_user" cleared, "立即安装" on pages 0, 1 and 4 changes no page and sends nothing.
+    Each click is followed by a page change that shows it has been handled."""
+    stats = Stats(g, "gate")
+    w = Wizard(g, stats)
+    stats.wait_node("inst")
+    w.click(WELCOME["opt_user"])
+    w.click(WELCOME["installPage"])
+    w.click(WELCOME["opt_custom"])
+    w.assert_page(1, "page1")
+    w.click(CUSTOM["installPage"])
+    w.click(CUSTOM["opt_back"])
+    w.click(WELCOME["btn_user"])
+    w.assert_page(4, "page4")
+    w.click(LICENCE["installPage"])
+    w.click(LICENCE["opt_back"])
+    w.assert_page(0, "page0-cleared", limit=600)  # the cleared box differs from the layout
+    assert stats.nodes() == ["inst"], stats.nodes()
+    w.key("alt+F4")
+    w.click(POPUP["btn_ok"], w.assert_popup("popup"))
+    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
+    assert stats.nodes() == ["inst", "iclose"], stats.nodes()
+
+
+def case_licence_and_back(g):
+    """The licence page shows the licence text, back returns to the welcome page, and a second
+    visit shows the same page."""
+    stats = Stats(g, "licence")
+    w = Wizard(g, stats)
+    w.click(WELCOME["btn_user"])
+    w.assert_page(4, "page4")
+    w.click(LICENCE["opt_back"])
+    w.assert_page(0, "page0-back")
+    w.click(WELCOME["btn_user"])
+    w.assert_page(4, "page4-again")
+    w.key("alt+F4")
+    w.click(POPUP["btn_ok"], w.assert_popup("popup"))
+    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
+
+
+def case_custom_folder(g):
+    """A folder chosen through the real chooser becomes <folder>/QHPDFConverter/: the page shows
+    it, and "立即安装" reports "install" once and makes that folder."""
+    stats = Stats(g, "custom")
+    w = Wizard(g, stats)
+    w.click(WELCOME["opt_custom"])
+    w.assert_page(1, "page1")
+    # A short path: Wine's folder browser is walked level by level.
+    parent = tempfile.mkdtemp(prefix="qhgui-", dir="/tmp")
+    try:
+        install_into_chosen_folder(g, w, stats, parent)
+    finally:
+        shutil.rmtree(parent, ignore_errors=True)
+
+
+def install_into_chosen_folder(g, w, stats, parent):
+    w.click(CUSTOM["btn_selpath"])
+    choose_folder(g, w, parent)
+    shown = g.native_path(parent) + g.separator + "QHPDFConverter" + g.separator
+    w.install_dir = shown
+    w.assert_page(1, "page1-chosen")
+    stats.wait_node("inst")
+    w.click(CUSTOM["installPage"])
+    installs = stats.wait_node("install")
+    assert len(installs) == 1 and installs[0]["fathernode"] == "inst", installs
+    assert os.path.isdir(os.path.join(parent, "QHPDFConverter")), "install folder not made"
+    w.assert_page(2, "page2", limit=600)
+    w.key("alt+F4")
+    w.click(POPUP["btn_ok"], w.assert_popup("popup"))
+    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
+
+
+def choose_folder(g, w, folder):
+    """Chooses `folder` in the system's folder chooser: GTK's titled CHOOSER_TITLE, or Windows'
+    "browse for folder" dialog that shows it as its prompt."""
+    if g.target == "linux":
+        chooser = g.find_window(CHOOSER_TITLE, 30)
+        # GTK opens on its recent files, where a typed path leads nowhere: go home first
+        # (Alt+Home), type the path into the location field (Ctrl+L), open it (Return) and
+        # choose it ("_OK").
+        for keys in ("alt+Home", "ctrl+l"):
+            g.key(chooser, keys)
+            time.sleep(0.3)
+        g.xdotool("type", "--delay", "20", folder)
+        for keys in ("Return", "alt+o"):
+            time.sleep(0.5)
+            g.xdotool("key", keys)
+    else:
+        chooser = g.find_window_not(TITLE, w.window, 30)
+        # Wine's SHBrowseForFolder takes the tree's selection, not a typed path: walk the tree
+        # from the Unix root ("/", Desktop's first child) by the keyboard, each folder opened
+        # with Right and found by typing its name.
+        g.xdotool("windowfocus", "--sync", chooser)
+        g.xdotool("key", "Down")
+        for name in folder.strip("/").split("/"):
+            time.sleep(0.5)
+            g.xdotool("key", "Right")
+            time.sleep(1.0)  # Wine lists the folder's children
+            g.xdotool("type", "--delay", "30", name)
+        time.sleep(1.0)  # the type-ahead search ends
+        g.xdotool("key", "Return")
+    wait_for(lambda: not g.is_viewable(chooser) or None, 15, "the chooser to close")
+
+
+def case_exit_popup_every_page(g):
+    """On pages 0, 1, 4 (cross and Alt+F4) and 2 (Alt+F4) the popup opens; the wizard's buttons
+    do not react while it is open; cancel and the popup's cross leave page and values as they
+    were; on page 3 (installed) the cross and Alt+F4 end the program without asking."""
+    stats = Stats(g, "popup")
+    w = Wizard(g, stats)
+    stats.wait_node("inst")
+    routes = [(0, WELCOME, []), (1, CUSTOM, [WELCOME["opt_custom"]]),
+              (4, LICENCE, [CUSTOM["opt_back"], WELCOME["btn_user"]])]
+    for page, buttons, path in routes:
+        for point in path:
+            w.click(point)
+        before = w.assert_page(page, f"page{page}")
+        for opener, closer in (("cross", "btn_cancel"), ("alt+F4", "closebtn")):
+            if opener == "cross":
+                w.click(buttons["closebtn"])
+            else:
+                w.key("alt+F4")
+            popup = w.assert_popup(f"popup-page{page}-{opener}")
+            # The disabled wizard ignores its own buttons, its cross included (both outside the
+            # popup): no install, no second popup.
+            w.click(BELOW_POPUP)
+            w.click(buttons["closebtn"])
+            popups = [n for n in g.visible_windows().values() if n == POPUP_TITLE]
+            assert len(popups) == 1, "a second popup opened"
+            w.click(POPUP[closer], popup)
+            w.popup_gone(popup)
+            after = w.shot(f"page{page}-after-{opener}")
+            assert same_picture(g, before, after), f"page {page} changed after {closer}"
+    assert stats.nodes() == ["inst"], stats.nodes()
+
+    # Page 2: the installation runs on behind the popup.
+    w.click(LICENCE["installPage"])
+    w.assert_page(2, "page2", limit=600)
+    w.key("alt+F4")
+    popup = w.assert_popup("popup-page2")
+    w.click(POPUP["btn_cancel"], popup)
+    w.popup_gone(popup)
+    w.assert_page(3, "page3")
+    w.click(FINISH["closebtn"])
+    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
+    assert stats.nodes() == ["inst", "install"], stats.nodes()
+
+    w = Wizard(g, stats)
+    w.click(WELCOME["installPage"])
+    w.assert_page(3, "page3-again")
+    w.key("alt+F4")
+    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
+
+
+def case_slow_statistics_server(g):
+    """"install" and "iclose" wait at most about 3 s for a server that answers 20 s late."""
+    stats = Stats(g, "limit", slow=True)
+    w = Wizard(g, stats)
+    stats.wait_node("inst")
+    w.click(WELCOME["installPage"])
+    # The progress page (or already the finish page) well before the server's 20 s.
+    wait_for(lambda: w.page("page2")[0] in (2, 3), 12, "the installation to start")
+    w.key("alt+F4")
+    popup = w.assert_popup("popup")
+    w.click(POPUP["btn_ok"], popup)
+    wait_for(lambda: not g.is_viewable(w.window), 12, "the wizard to close")
+    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
+    assert stats.nodes().count("iclose") == 1, stats.nodes()
+
+
+def cases(target):
+    return [
+        ("wizard_identity_and_launch_event", case_identity_and_launch_event),
+        ("wizard_agreement_gate", case_agreement_gate),
+        ("wizard_licence_and_back", case_licence_and_back),
+        ("wizard_custom_folder", case_custom_folder),
+        ("wizard_exit_popup_every_page", case_exit_popup_every_page),
+        ("wizard_slow_statistics_server", case_slow_statistics_server),
+    ]
+
