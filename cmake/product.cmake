@@ -37,6 +37,13 @@ if(QH_CA_FILE)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QH_CA_FILE}")
 endif()
 
+# `out` = the bytes of `file` as a C initialiser list ("0x2d,0x2d,...,"), for generated sources.
+function(qh_c_bytes out file)
+  file(READ "${file}" hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  set(${out} "${bytes}" PARENT_SCOPE)
+endfunction()
+
 # Optional pin of the package: its SHA-256 (64 hexadecimal digits). When set, a downloaded package
 # with another digest counts as damaged and nothing of it is unpacked.
 set(QH_PACKAGE_SHA256 "" CACHE STRING "SHA-256 the package must have (empty: not checked)")

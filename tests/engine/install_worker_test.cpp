@@ -52,6 +52,7 @@ class RecordingSink : public InstallSink {
   void DownloadProgress(int64_t total, int64_t received, double) override {
     std::lock_guard<std::mutex> guard(lock);
     ++downloadCalls;
+    lastReceived = received;
     double percent;
     if (DownloadBarValue(total, received, percent)) barValues.push_back(percent);
   }
@@ -78,6 +79,10 @@ class RecordingSink : public InstallSink {
     std::lock_guard<std::mutex> guard(lock);
     return downloadCalls;
   }
+  int64_t LastReceived() {
+    std::lock_guard<std::mutex> guard(lock);
+    return lastReceived;
+  }
 
   const std::string prefix;
   std::vector<std::string> attempts;
@@ -92,6 +97,7 @@ class RecordingSink : public InstallSink {
   std::mutex lock;
   std::vector<std::string> steps;
   int downloadCalls = 0;
+  int64_t lastReceived = 0;
 };
 
 enum class Package { kGood, kTiny, kNotZip, kCrcDamaged, kEscaping, kBlockedFolder };
@@ -138,6 +144,7 @@ class InstallWorkerTest : public ::testing::TestWithParam<Case> {
     context.appVersion = "1.25.6.91";
     context.appId = "pdf";
     settings = InstallSettings::FromBuild();
+    settings.stallSeconds = 2;  // a transfer that hangs fails soon (ten attempts at most)
     RegistryRoot(RegistryHive::kCurrentUser).DeleteTree(UninstallKey());
     // A desktop as a logged-in user has one (the isolated home starts without).
     fs::create_directories(fs::path(GetUserDesktopFolder()));
@@ -246,8 +253,8 @@ class InstallWorkerTest : public ::testing::TestWithParam<Case> {
   void ExpectInstalled(const std::vector<ZipItem>& items) {
     const std::string dir = Utf16ToUtf8(context.installDir);
     for (const ZipItem& item : items) {
-      if (item.name.back() != '/')
-        EXPECT_EQ(ReadWholeFile(context.installDir + Utf8ToUtf16(item.name)), item.data) << item.name;
+      if (item.name.back() == '/') continue;
+      EXPECT_EQ(ReadWholeFile(context.installDir + Utf8ToUtf16(item.name)), item.data) << item.name;
     }
 
     std::map<std::string, std::string> ini = IniValues();
@@ -323,7 +330,9 @@ TEST_P(InstallWorkerTest, Runs) {
   for (int i = 1; i < c.attempts; ++i) {
     EXPECT_EQ(sink.attempts[i], std::to_string(i) + ":" + InstallWorker::kFallbackDnsServers[i - 1]);
   }
-  if (c.server == Server::kNotFound) EXPECT_EQ(test_server::Hits(target), 10);
+  if (c.server == Server::kNotFound) {
+    EXPECT_EQ(test_server::Hits(target), 10);
+  }
 
   // The archive and its private folder are gone on every path.
   EXPECT_TRUE(FolderNames(temporary).empty());
@@ -392,19 +401,23 @@ TEST_F(InstallWorkerTest, PinMismatchUnpacksNothing) {
 }
 
 // Leaving during a stalled download: the transfer stops at its next progress call (the stall
-// bound is the default minute, so only the cancellation can end it this soon), no further attempt
-// or step runs, nothing is reported, registered or started.
+// bound is half a minute, so only the cancellation can end it this soon), no further attempt or
+// step runs, nothing is reported, registered or started.
 TEST_F(InstallWorkerTest, CancelDuringAStalledDownloadStopsEverything) {
   settings.packageUrl = test_server::Url("/stall?run=" + RandomTag());
+  settings.stallSeconds = 30;
   RecordingSink sink("/worker-cancel-" + RandomTag());
   InstallWorker worker(context, settings);
   std::future<InstallResult> run = std::async(std::launch::async, [&] { return worker.Run(sink); });
-  for (int i = 0; i < 200 && sink.DownloadCalls() == 0; ++i)
+  // The server sends 1,000 bytes, then nothing.
+  for (int i = 0; i < 200 && sink.LastReceived() < 1000; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_GT(sink.DownloadCalls(), 0);
+  ASSERT_EQ(sink.LastReceived(), 1000);
+  const int callsBefore = sink.DownloadCalls();
   worker.Cancel();
   ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(run.get(), InstallResult::kCancelled);
+  EXPECT_EQ(sink.DownloadCalls(), callsBefore);  // the next progress call ended the transfer
   EXPECT_EQ(sink.attempts, std::vector<std::string>{"0:"});
   EXPECT_TRUE(sink.Steps().empty());
   EXPECT_TRUE(FolderNames(context.installDir).empty());
