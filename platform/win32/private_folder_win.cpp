@@ -4,9 +4,9 @@
 // rename it nor put another folder in its place.
 #include <windows.h>
 
-#include <aclapi.h>
 #include <bcrypt.h>
 #include <sddl.h>
+#include <winternl.h>
 
 #include <memory>
 
@@ -18,6 +18,7 @@ namespace {
 
 constexpr wchar_t kAccessList[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
 constexpr int kNameAttempts = 8;
+constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035);  // STATUS_OBJECT_NAME_COLLISION
 
 WString RandomName() {
   unsigned char bytes[12];
@@ -36,35 +37,34 @@ struct LocalDeleter {
   void operator()(void* memory) const { LocalFree(memory); }
 };
 
-// The owner new objects of this process get.
-bool ProcessOwner(std::unique_ptr<unsigned char[]>& buffer) {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-  DWORD size = 0;
-  GetTokenInformation(token, TokenOwner, nullptr, 0, &size);
-  buffer.reset(new unsigned char[size ? size : 1]);
-  bool ok = size && GetTokenInformation(token, TokenOwner, buffer.get(), size, &size);
-  CloseHandle(token);
-  return ok;
+// The system's name for a DOS path: \??\C:\..., or \??\UNC\server\share\... for a share.
+WString NtPath(const WString& path) {
+  if (path.compare(0, 4, u"\\\\?\\") == 0) return u"\\??\\" + path.substr(4);
+  if (path.compare(0, 2, u"\\\\") == 0) return u"\\??\\UNC\\" + path.substr(2);
+  return u"\\??\\" + path;
 }
 
-// True if `folder` is a plain folder owned by this process's owner, i.e. the one just made and
-// not something put at its name in between.
-bool IsOurs(HANDLE folder) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(folder, &info) ||
-      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-    return false;
-  std::unique_ptr<unsigned char[]> expected;
-  PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ProcessOwner(expected) ||
-      GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                      nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
-    return false;
-  std::unique_ptr<void, LocalDeleter> release(descriptor);
-  return owner && EqualSid(owner, reinterpret_cast<TOKEN_OWNER*>(expected.get())->Owner);
+using NtCreateFileFn = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
+                                        PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+
+// Creates the folder and opens it in one step, so that the handle is certain to be the folder
+// just made, whatever happens at its name in between. Delete sharing is not granted: while the
+// handle is open the folder can be neither renamed nor removed.
+NTSTATUS CreateAndOpenFolder(const WString& path, PSECURITY_DESCRIPTOR descriptor, HANDLE& handle) {
+  static const auto create = reinterpret_cast<NtCreateFileFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtCreateFile")));
+  if (!create) return static_cast<NTSTATUS>(0xC0000002);  // STATUS_NOT_IMPLEMENTED
+  WString name = NtPath(path);
+  UNICODE_STRING unicodeName;
+  unicodeName.Buffer = const_cast<PWSTR>(W(name));
+  unicodeName.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  unicodeName.MaximumLength = unicodeName.Length;
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &unicodeName, OBJ_CASE_INSENSITIVE, nullptr, descriptor);
+  IO_STATUS_BLOCK status;
+  return create(&handle, READ_CONTROL | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &status,
+                nullptr, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_CREATE,
+                FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
 }
 
 }  // namespace
@@ -77,23 +77,14 @@ bool PrivateFolder::Create() {
                           kAccessList, SDDL_REVISION_1, &descriptor, nullptr))
     return false;
   std::unique_ptr<void, LocalDeleter> release(descriptor);
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const WString name = RandomName();
     if (name.empty()) return false;
     const WString folder = temp + name;
-    if (!CreateDirectoryW(W(folder), &attributes)) {
-      if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
-      return false;
-    }
-    HANDLE handle = CreateFileW(W(folder), READ_CONTROL | FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    if (!IsOurs(handle)) {
-      CloseHandle(handle);
-      return false;
-    }
+    HANDLE handle = nullptr;
+    NTSTATUS status = CreateAndOpenFolder(folder, descriptor, handle);
+    if (status == kNameCollision) continue;
+    if (status < 0) return false;
     handle_ = reinterpret_cast<intptr_t>(handle);
     path_ = folder + u"\\";
     return true;

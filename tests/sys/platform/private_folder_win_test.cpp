@@ -9,6 +9,12 @@ namespace {
 
 const wchar_t* W(const WString& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
 
+// Wine keeps neither a folder's access list (it shows one made from the Unix mode bits) nor the
+// sharing rules that stop a folder in use from being renamed: these hold on Windows only.
+bool UnderWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 bool IsWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type) {
   BYTE buffer[SECURITY_MAX_SID_SIZE];
   DWORD size = sizeof buffer;
@@ -18,6 +24,7 @@ bool IsWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type) {
 // The folder's access list is protected (nothing inherited from %TEMP%) and allows exactly the
 // Administrators group and SYSTEM, with full access passed on to what is made inside.
 TEST(PrivateFolderWinTest, OnlyAdministratorsAndSystem) {
+  if (UnderWine()) GTEST_SKIP() << "Wine keeps no access lists on folders";
   PrivateFolder folder;
   ASSERT_TRUE(folder.Create());
   const WString path = folder.Path().substr(0, folder.Path().size() - 1);
@@ -51,6 +58,7 @@ TEST(PrivateFolderWinTest, OnlyAdministratorsAndSystem) {
 
 // While it exists, the folder cannot be renamed away (and another put at its name).
 TEST(PrivateFolderWinTest, CannotBeRenamedWhileInUse) {
+  if (UnderWine()) GTEST_SKIP() << "Wine renames folders that are held open";
   PrivateFolder folder;
   ASSERT_TRUE(folder.Create());
   const WString path = folder.Path().substr(0, folder.Path().size() - 1);
