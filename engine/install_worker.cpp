@@ -25,6 +25,19 @@ bool PackagePresent(const WString& archive, bool strictlyLarger) {
                         : size >= InstallWorker::kMinimumPackageSize;
 }
 
+// What a failed extraction means to the person installing.
+InstallResult ExtractionFailure(StepError error) {
+  switch (error) {
+    case StepError::kNameTooLong:  // the install folder leaves no room for the name
+    case StepError::kFolderNotCreated:
+    case StepError::kFileNotCreated:
+    case StepError::kWriteFailed:
+      return InstallResult::kCannotWrite;
+    default:
+      return InstallResult::kPackageDamaged;
+  }
+}
+
 }  // namespace
 
 // Each position is one attempt; the repeated address is meant.
@@ -79,10 +92,10 @@ InstallResult InstallWorker::Run(InstallSink& runSink) {
   if (!settings.packageSha256.empty() && Sha256OfFile(archive) != settings.packageSha256)
     return Fail(InstallResult::kPackageDamaged);
 
-  const bool whole = ExtractPackage(archive, context.installDir, temp.Path(),
-                                    [this](int percent) { sink->Progress(percent); });
+  const StepResult extraction = ExtractPackageWithReason(
+      archive, context.installDir, temp.Path(), [this](int percent) { sink->Progress(percent); });
   DeleteFilePath(archive);
-  if (!whole) return Fail(InstallResult::kPackageDamaged);
+  if (!extraction.Ok()) return Fail(ExtractionFailure(extraction.error));
   if (Cancelled()) return InstallResult::kCancelled;
 
   WriteUninstallEntry(context);

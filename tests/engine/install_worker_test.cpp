@@ -16,6 +16,7 @@
 #include "engine/install_worker.h"
 #include "engine/shortcuts.h"
 #include "net/statistics.h"
+#include "net/statistics_settings.h"
 #include "sys/file_system.h"
 #include "sys/md5.h"
 #include "sys/registry.h"
@@ -230,7 +231,7 @@ class InstallWorkerTest : public ::testing::TestWithParam<Case> {
       std::map<std::string, std::string> r(reports[i].begin(), reports[i].end());
       EXPECT_EQ(r["node"], nodes[i]);
       EXPECT_EQ(r["fathernode"], "install");
-      EXPECT_EQ(r["sign"], Md5Hex(r["appid"] + r["mac"] + r["node"] + r["time"] + QH_TEST_SIGN_KEY));
+      EXPECT_EQ(r["sign"], Md5Hex(r["appid"] + r["mac"] + r["node"] + r["time"] + kStatisticsSignKey));
     }
   }
 
