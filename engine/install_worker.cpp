@@ -95,8 +95,8 @@ InstallResult InstallWorker::Run(InstallSink& runSink) {
   const StepResult extraction = ExtractPackageWithReason(
       archive, context.installDir, temp.Path(), [this](int percent) { sink->Progress(percent); });
   DeleteFilePath(archive);
-  if (!extraction.Ok()) return Fail(ExtractionFailure(extraction.error));
   if (Cancelled()) return InstallResult::kCancelled;
+  if (!extraction.Ok()) return Fail(ExtractionFailure(extraction.error));
 
   WriteUninstallEntry(context);
   WriteInstallRecord(context);

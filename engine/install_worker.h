@@ -6,6 +6,7 @@
 #include "engine/component_registration.h"
 #include "engine/install_context.h"
 #include "engine/install_result.h"
+#include "net/http_client.h"
 
 // Where the worker's results go. Every call comes on the worker's thread; a window forwards them
 // to its own thread as posted tasks.
@@ -32,7 +33,7 @@ struct InstallSettings {
   std::string packageUrl;
   std::string packageSha256;  // 64 lower-case hex digits, or empty: not checked
   ComponentProfile components;
-  long stallSeconds;          // a download that receives nothing this long fails
+  long stallSeconds = HttpClient::kDefaultStallSeconds;  // no byte this long: the attempt fails
 
   static InstallSettings FromBuild();
 };
@@ -45,8 +46,8 @@ struct InstallSettings {
 // unpack whole, or a pinned package with another digest ends the run with "error" reported and
 // a failure shown; records are written only after a good extraction and nothing is started.
 //
-// The worker owns copies of its inputs, so it needs nothing of its caller while it runs. Run it
-// on one thread; Cancel may come from any other.
+// The worker owns copies of its inputs, so it needs nothing of its caller while it runs. One run
+// per worker (a retry makes a new one), on one thread; Cancel may come from any other.
 class InstallWorker {
  public:
   static constexpr uint64_t kMinimumPackageSize = 512;
@@ -66,8 +67,7 @@ class InstallWorker {
 
  private:
   static bool OnTransfer(void* worker, int64_t total, int64_t received, double speed);
-  bool Download(class HttpClient& client, const WString& archive);
-  InstallResult Fail(InstallResult result);
+    InstallResult Fail(InstallResult result);
 
   const InstallContext context;
   const InstallSettings settings;
