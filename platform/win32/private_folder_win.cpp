@@ -67,11 +67,19 @@ NTSTATUS CreateAndOpenFolder(const WString& path, PSECURITY_DESCRIPTOR descripto
                 FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
 }
 
+// An absolute path with its "." and ".." resolved and backslashes only, as the system's own names
+// need it; empty on failure.
+WString FullPath(const WString& path) {
+  wchar_t buffer[MAX_PATH * 2];
+  DWORD n = GetFullPathNameW(W(path), MAX_PATH * 2, buffer, nullptr);
+  return n == 0 || n >= MAX_PATH * 2 ? WString() : FromW(buffer);
+}
+
 }  // namespace
 
 bool PrivateFolder::Create() {
   Remove();
-  const WString temp = GetTempFolder();
+  const WString temp = FullPath(GetTempFolder());
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (temp.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorW(
                           kAccessList, SDDL_REVISION_1, &descriptor, nullptr))

@@ -135,6 +135,9 @@ class InstallWorkerTest : public ::testing::TestWithParam<Case> {
     previousTemporary = SetTemporaryRoot(temporary);
     // Nested, so that an escaping name would land in a folder the test watches.
     context.installDir = scratch.path + u"outer" + sep + u"安装 dir" + sep;
+    // Any user may write there: the product may be started as the desktop user.
+    fs::create_directories(fs::path(context.installDir));
+    fs::permissions(fs::path(context.installDir), fs::perms::all);
     context.osBits = 64;
     context.setupName = "InstallPage_p1_b2";
     context.fileVersion = "1.25.6.91";
