@@ -1,24 +1,11 @@
 // bench_extract ARCHIVE FOLDER: unpacks ARCHIVE into FOLDER with ExtractPackage, as the install
 // worker does (progress posted per entry), and prints its own peak memory.
 #include <cstdio>
-#include <fstream>
 #include <string>
 
+#include "bench/peak_memory.h"
 #include "engine/extract_package.h"
 #include "sys/file_system.h"
-
-namespace {
-
-// VmHWM of /proc/self/status in kB, or -1.
-long PeakResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {

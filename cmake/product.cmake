@@ -21,3 +21,37 @@ endif()
 if(NOT QH_PACKAGE_URL MATCHES "^https://[^/]+/")
   message(FATAL_ERROR "QH_PACKAGE_URL must be an https:// address of the package file")
 endif()
+
+# Certificate authorities a test or demo build trusts for its own servers: a PEM file read at
+# configure time and compiled into the program, so it is trusted wherever the program runs. Empty:
+# the platform's trusted store decides. Certificate checks are never turned off.
+set(QH_CA_FILE "" CACHE FILEPATH "PEM file of certificate authorities to trust (empty: the system's store)")
+if(QH_CA_FILE)
+  if(NOT IS_ABSOLUTE "${QH_CA_FILE}" OR NOT EXISTS "${QH_CA_FILE}")
+    message(FATAL_ERROR "QH_CA_FILE must name an existing PEM file by its absolute path")
+  endif()
+  file(READ "${QH_CA_FILE}" qh_ca_text)
+  if(NOT qh_ca_text MATCHES "-----BEGIN CERTIFICATE-----")
+    message(FATAL_ERROR "QH_CA_FILE holds no PEM certificate")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QH_CA_FILE}")
+endif()
+
+# `out` = the bytes of `file` as a C initialiser list ("0x2d,0x2d,...,"), for generated sources.
+function(qh_c_bytes out file)
+  file(READ "${file}" hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  set(${out} "${bytes}" PARENT_SCOPE)
+endfunction()
+
+# Optional pin of the package: its SHA-256 (64 hexadecimal digits). When set, a downloaded package
+# with another digest counts as damaged and nothing of it is unpacked.
+set(QH_PACKAGE_SHA256 "" CACHE STRING "SHA-256 the package must have (empty: not checked)")
+if(QH_PACKAGE_SHA256 AND NOT QH_PACKAGE_SHA256 MATCHES "^[0-9a-fA-F]+$")
+  message(FATAL_ERROR "QH_PACKAGE_SHA256 must be 64 hexadecimal digits")
+endif()
+string(LENGTH "${QH_PACKAGE_SHA256}" qh_pin_length)
+if(QH_PACKAGE_SHA256 AND NOT qh_pin_length EQUAL 64)
+  message(FATAL_ERROR "QH_PACKAGE_SHA256 must be 64 hexadecimal digits")
+endif()
+string(TOLOWER "${QH_PACKAGE_SHA256}" QH_PACKAGE_SHA256_LOWER)

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "net/trust_settings.h"
 #include "sys/environment.h"
 #include "sys/file_system.h"
 #include "sys/open_file.h"
@@ -21,8 +22,19 @@ constexpr char kNotInitialised[] = "InitLibCurl is not invoked";
 // fewer, larger writes on fast links (the curl tool uses the same size).
 constexpr long kDownloadBufferSize = 100 * 1024;
 
-std::mutex caFileLock;
-std::string caFile;
+// What transfers trust besides the platform's store: a CA file (tests) or PEM text in memory
+// (the build's QH_CA_FILE unless changed).
+struct Trust {
+  std::string file;
+  std::string pem;
+};
+std::mutex trustLock;
+Trust trust{std::string(), std::string(reinterpret_cast<const char*>(kEmbeddedCaPem), kEmbeddedCaPemSize)};
+
+Trust CurrentTrust() {
+  std::lock_guard<std::mutex> guard(trustLock);
+  return trust;
+}
 
 // libcurl's global set-up, once per process, before the first handle: curl_easy_init would do it
 // too, but not safely when two threads make their first handle at the same moment.
@@ -88,10 +100,16 @@ int ReportProgress(void* record, curl_off_t downloadTotal, curl_off_t downloadNo
              : 1;
 }
 
-void SetTrust(CURL* handle, const std::string& bundle) {
+void SetTrust(CURL* handle, const Trust& trusted) {
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!bundle.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, bundle.c_str());
+  if (!trusted.file.empty()) {
+    curl_easy_setopt(handle, CURLOPT_CAINFO, trusted.file.c_str());
+  } else if (!trusted.pem.empty()) {
+    // libcurl keeps its own copy; OpenSSL and Schannel both take authorities from memory.
+    curl_blob blob{const_cast<char*>(trusted.pem.data()), trusted.pem.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+  }
 }
 
 }  // namespace
@@ -103,13 +121,13 @@ HttpClient::~HttpClient() {
 }
 
 void HttpClient::SetCaFile(const std::string& path) {
-  std::lock_guard<std::mutex> guard(caFileLock);
-  caFile = path;
+  std::lock_guard<std::mutex> guard(trustLock);
+  trust.file = path;
 }
 
-std::string HttpClient::CaFile() {
-  std::lock_guard<std::mutex> guard(caFileLock);
-  return caFile;
+void HttpClient::SetCaPem(const std::string& pem) {
+  std::lock_guard<std::mutex> guard(trustLock);
+  trust.pem = pem;
 }
 
 bool HttpClient::InitLibCurl() {
@@ -119,7 +137,7 @@ bool HttpClient::InitLibCurl() {
   CURL* h = NewHandle();
   handle = h;
   if (!h) return false;
-  SetTrust(h, CaFile());
+  SetTrust(h, CurrentTrust());
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &HttpClient::WriteBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(h, CURLOPT_HEADER, 0L);
@@ -214,7 +232,7 @@ bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, 
   ProgressRecord progress{context, h, receiver, std::chrono::seconds(stallSeconds), -1,
                           Clock::time_point()};
   curl_easy_setopt(h, CURLOPT_URL, url);
-  SetTrust(h, CaFile());
+  SetTrust(h, CurrentTrust());
   curl_easy_setopt(h, CURLOPT_HEADER, 0L);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteToFile);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, file);

@@ -16,8 +16,9 @@ using DownloadProgressReceiver = bool (*)(void* context, int64_t total, int64_t 
 // - The GET path reuses one handle made by InitLibCurl; InitLibCurl and Get hold the client's lock,
 //   so threads may share a client for GETs.
 // - DownloadFile makes a fresh handle per call, touches no field and takes no lock.
-// - Certificates and host names are always verified, against the platform's trusted store or the
-//   file named by SetCaFile.
+// - Certificates and host names are always verified: against the authorities named by SetCaFile,
+//   else those of SetCaPem (by default the ones compiled in from the build setting QH_CA_FILE),
+//   else the platform's trusted store.
 // - Redirects are followed up to kMaxRedirects; a download follows them to HTTPS only.
 class HttpClient {
  public:
@@ -56,15 +57,16 @@ class HttpClient {
   // How long a download may go without receiving a byte before it fails.
   void SetStallSeconds(long seconds) { stallSeconds = seconds; }
 
-  // The one hook that changes trust, for tests with their own authority: transfers started after
-  // the call verify servers against the CA certificates of this PEM file (CURLOPT_CAINFO) instead
-  // of the platform's default ones. Verification is never turned off; an empty path restores the
-  // default.
+  // The hooks that change trust, for test and demo builds with their own authority: transfers
+  // started after the call verify servers against the CA certificates of this PEM file
+  // (CURLOPT_CAINFO), or of this PEM text (CURLOPT_CAINFO_BLOB; a build with QH_CA_FILE starts
+  // with that file's text), instead of the platform's default ones. The file comes first.
+  // Verification is never turned off; empty text restores the next choice.
   static void SetCaFile(const std::string& path);
+  static void SetCaPem(const std::string& pem);
 
  private:
   static size_t WriteBody(char* data, size_t size, size_t count, void* client);
-  static std::string CaFile();
 
   std::string bodyText;
   void* handle = nullptr;  // CURL*

@@ -72,11 +72,6 @@ bool CopyThenRemove(const std::string& from, const std::string& to) {
   return unlink(from.c_str()) == 0;
 }
 
-std::string TempRoot() {
-  const char* dir = std::getenv("TMPDIR");
-  return dir && *dir == '/' ? dir : "/tmp";
-}
-
 std::string g_tempFolder;
 
 void RemoveTempFolder() {
@@ -143,7 +138,7 @@ bool PathTooLong(const WString& path) {
 WString GetTempFolder() {
   static std::once_flag once;
   std::call_once(once, [] {
-    std::string pattern = TempRoot() + "/qh-install-XXXXXX";
+    std::string pattern = TemporaryRoot() + "/qh-install-XXXXXX";
     if (mkdtemp(pattern.data())) {
       g_tempFolder = pattern;
       std::atexit(RemoveTempFolder);

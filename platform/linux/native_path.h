@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdlib>
 #include <string>
 
 #include "sys/text.h"
@@ -9,4 +10,10 @@ inline std::string NativePath(const WString& path) {
   for (char& c : p)
     if (c == '\\') c = '/';
   return p;
+}
+
+// Where temporary folders are made: $TMPDIR when it is absolute, else /tmp. No trailing separator.
+inline std::string TemporaryRoot() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir && *dir == '/' ? dir : "/tmp";
 }

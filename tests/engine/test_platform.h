@@ -43,6 +43,14 @@ WString ShortcutFile(const WString& linkPath);
 // them from the environment (Linux); Windows tests already run in a Wine prefix of their own.
 void IsolateUserFolders(const WString& folder);
 
+// Makes sure there is a desktop shell to take the user's token from: on Windows a window of this
+// process becomes the shell's window when none exists (Wine starts none of its own).
+bool ProvideDesktopShell();
+
+// Points the user's temporary folder (TMPDIR; TMP and TEMP on Windows) at `folder` and returns
+// the previous setting; empty text removes the setting.
+WString SetTemporaryRoot(const WString& folder);
+
 // The test DLL whose DllRegisterServer records regsvr32's command line; empty where DLLs are not
 // registered (Linux).
 WString RegisterProbeDll();

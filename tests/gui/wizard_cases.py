@@ -70,7 +70,7 @@ class Stats:
         return f"https://localhost:{self.port}{self.prefix}"
 
     def events(self):
-        url = f"https://localhost:{self.port}/recordedall{self.prefix}"
+        url = f"https://localhost:{self.port}/recorded-all{self.prefix}"
         with urllib.request.urlopen(url, context=self.context, timeout=10) as answer:
             lines = answer.read().decode("latin-1").splitlines()
         events = []

@@ -114,4 +114,24 @@ TEST_F(DownloadTest, StalledTransferFailsAfterTheBound) {
   EXPECT_EQ(progress.lastReceived, 1000);
 }
 
+// Authorities handed over as PEM text (how a build with QH_CA_FILE trusts its own servers) work
+// like a CA file: the test CA lets the download through, another authority does not, and no
+// setting turns verification off.
+TEST_F(DownloadTest, AuthoritiesFromMemory) {
+  const std::string caFolder = test_server::CaFile().substr(0, test_server::CaFile().size() - 6);
+  const std::string testCa = test_server::ReadFile(Utf8ToUtf16(test_server::CaFile()));
+  const std::string otherCa = test_server::ReadFile(Utf8ToUtf16(caFolder + "other-ca.pem"));
+  ASSERT_NE(testCa.find("BEGIN CERTIFICATE"), std::string::npos);
+  ASSERT_NE(otherCa.find("BEGIN CERTIFICATE"), std::string::npos);
+  HttpClient::SetCaFile(std::string());
+  HttpClient::SetCaPem(testCa);
+  EXPECT_TRUE(Download(Url("/file/1000")));
+  EXPECT_FALSE(Download(Url("/file/1000", Listener::kUntrusted)));
+  EXPECT_FALSE(Download(Url("/file/1000", Listener::kWrongHost)));
+  HttpClient::SetCaPem(otherCa);
+  EXPECT_FALSE(Download(Url("/file/1000")));
+  HttpClient::SetCaPem(std::string());
+  HttpClient::SetCaFile(test_server::CaFile());
+}
+
 }  // namespace

@@ -12,53 +12,7 @@
 
 namespace {
 
-using Pairs = std::vector<std::pair<std::string, std::string>>;
-
-std::string PercentDecode(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-// A flat JSON object of string values, keys in their order; empty on a syntax error.
-Pairs ParseFlatJson(const std::string& json) {
-  Pairs pairs;
-  size_t i = 0;
-  auto expect = [&](char c) { return i < json.size() && json[i++] == c; };
-  auto string = [&](std::string& out) {
-    if (!expect('"')) return false;
-    while (i < json.size() && json[i] != '"') {
-      char c = json[i++];
-      if (c == '\\' && i < json.size()) {
-        char e = json[i++];
-        if (e == 'u') {
-          out += static_cast<char>(std::stoi(json.substr(i, 4), nullptr, 16));
-          i += 4;
-        } else {
-          out += e;
-        }
-      } else {
-        out += c;
-      }
-    }
-    return expect('"');
-  };
-  if (!expect('{')) return {};
-  do {
-    std::string key, value;
-    if (!string(key) || !expect(':') || !string(value)) return {};
-    pairs.emplace_back(key, value);
-  } while (i < json.size() && json[i] == ',' && ++i);
-  if (!expect('}') || i != json.size()) return {};
-  return pairs;
-}
+using test_server::Pairs;
 
 // The request the server recorded under `prefix`, decoded into its JSON pairs.
 Pairs Recorded(const std::string& prefix) {
@@ -74,7 +28,7 @@ Pairs Recorded(const std::string& prefix) {
                                       "0123456789-._~%"),
             std::string::npos)
       << encoded;
-  return ParseFlatJson(PercentDecode(encoded));
+  return test_server::ParseFlatJson(test_server::PercentDecode(encoded));
 }
 
 TEST(StatisticsTest, ServerReceivesTheSignedNineKeyObject) {

@@ -37,6 +37,7 @@ const char* PortName(Listener listener) {
     case Listener::kWrongHost: return "port_wronghost";
     case Listener::kUntrusted: return "port_untrusted";
     case Listener::kHttp: return "port_http";
+    case Listener::kRefused: return "port_refused";
   }
   return "";
 }
@@ -88,6 +89,81 @@ std::string ReadFile(const WString& path, bool* exists) {
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, n);
   std::fclose(file);
   return content;
+}
+
+WString PackagesFolder() { return Utf8ToUtf16(Env("QH_TEST_SERVER")) + u"/packages/"; }
+
+// A GET of the server's own bookkeeping; empty text when it has nothing.
+std::string Ask(const std::string& path) {
+  HttpClient client;
+  std::string text;
+  if (!client.InitLibCurl() || client.Get(Url(path), text, WString()) != 200) return std::string();
+  return text;
+}
+
+int Hits(const std::string& target) {
+  std::string count = Ask("/hits?target=" + target);
+  return count.empty() ? -1 : std::stoi(count);
+}
+
+std::string PercentDecode(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+Pairs ParseFlatJson(const std::string& json) {
+  Pairs pairs;
+  size_t i = 0;
+  auto expect = [&](char c) { return i < json.size() && json[i++] == c; };
+  auto string = [&](std::string& out) {
+    if (!expect('"')) return false;
+    while (i < json.size() && json[i] != '"') {
+      char c = json[i++];
+      if (c == '\\' && i < json.size()) {
+        char e = json[i++];
+        if (e == 'u') {
+          out += static_cast<char>(std::stoi(json.substr(i, 4), nullptr, 16));
+          i += 4;
+        } else {
+          out += e;
+        }
+      } else {
+        out += c;
+      }
+    }
+    return expect('"');
+  };
+  if (!expect('{')) return {};
+  do {
+    std::string key, value;
+    if (!string(key) || !expect(':') || !string(value)) return {};
+    pairs.emplace_back(key, value);
+  } while (i < json.size() && json[i] == ',' && ++i);
+  if (!expect('}') || i != json.size()) return {};
+  return pairs;
+}
+
+std::vector<Pairs> RecordedReports(const std::string& prefix) {
+  std::vector<Pairs> reports;
+  const std::string text = Ask("/recorded-all" + prefix);
+  const std::string start = prefix + "/api/count/flow?data=";
+  size_t line = 0;
+  while (line < text.size()) {
+    size_t end = text.find('\n', line);
+    if (end == std::string::npos) end = text.size();
+    std::string target = text.substr(line, end - line);
+    if (target.compare(0, start.size(), start) == 0)
+      reports.push_back(ParseFlatJson(PercentDecode(target.substr(start.size()))));
+    line = end + 1;
+  }
+  return reports;
 }
 
 std::string Pattern(size_t size) {

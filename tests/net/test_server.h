@@ -1,5 +1,7 @@
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sys/text.h"
 
@@ -7,7 +9,7 @@
 // Certificate checks stay on: the server's test CA is trusted through HttpClient::SetCaFile.
 namespace test_server {
 
-enum class Listener { kHttps, kWrongHost, kUntrusted, kHttp };
+enum class Listener { kHttps, kWrongHost, kUntrusted, kHttp, kRefused };
 
 // "https://localhost:PORT" + path (http:// for kHttp).
 std::string Url(const std::string& path, Listener listener = Listener::kHttps);
@@ -21,5 +23,17 @@ WString ScratchFolder();
 std::string ReadFile(const WString& path, bool* exists = nullptr);
 // The fixed byte pattern the server serves under /file/N.
 std::string Pattern(size_t size);
+
+// Where the server finds the files it serves as /package/NAME.
+WString PackagesFolder();
+// How many requests the server has had for `target` (path and query).
+int Hits(const std::string& target);
+
+// Key and value pairs of a flat JSON object of strings, in their order; empty on a syntax error.
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+Pairs ParseFlatJson(const std::string& json);
+std::string PercentDecode(const std::string& text);
+// Every statistics report recorded under `prefix`, decoded into its pairs, in the order received.
+std::vector<Pairs> RecordedReports(const std::string& prefix);
 
 }  // namespace test_server

@@ -11,11 +11,15 @@ DIR/state holds one "name value" pair per line: pid, and the ports of the listen
   port_wronghost  certificate for wrong-host.example from the test CA
   port_untrusted  certificate for localhost from another CA that nobody trusts
   port_http       plain HTTP
+  port_refused    bound but never listening: every connection is refused
 
 Paths (every listener):
   /file/N[?nolength]        N bytes of a fixed pattern; chunked, without Content-Length, when
                             asked (a body ended by closing the connection is not offered: Wine's
                             Schannel does not see TLS close_notify and reports such a body as cut)
+  /package/NAME[?nolength]  the file DIR/packages/NAME (tests put their archives there), sent like
+                            /file; 404 when it is missing
+  /hits?target=TARGET       how many requests this server has had for TARGET (path and query)
   /redirect/CODE?to=TARGET  CODE (301, 302, ...) to TARGET, a path or an absolute address
   /loop                     302 to itself
   /status/CODE              CODE with the body "error CODE"
@@ -27,7 +31,7 @@ Paths (every listener):
   PREFIX/api/count/flow?... a statistics report: recorded under PREFIX, answered 200; under a
                             PREFIX that starts with /slow the answer comes 20 s late
   /recorded/PREFIX          the last request target recorded under /PREFIX, or 404
-  /recordedall/PREFIX       every request target recorded under /PREFIX, one a line, oldest first
+  /recorded-all/PREFIX      every request target recorded under /PREFIX, one a line, in order
 """
 import os
 import signal
@@ -95,25 +99,30 @@ class Handler(BaseHTTPRequestHandler):
         query = urllib.parse.parse_qs(url.query)
         parts = url.path.strip("/").split("/")
         head = parts[0] if parts else ""
+        with self.server.lock:
+            self.server.hits[self.path] = self.server.hits.get(self.path, 0) + 1
         if "/api/count/flow" in url.path:
             prefix = url.path[:url.path.index("/api/count/flow")]
             with self.server.lock:
-                self.server.recorded[prefix] = self.path
-                self.server.history.setdefault(prefix, []).append(self.path)
+                self.server.recorded.setdefault(prefix, []).append(self.path)
             if prefix.startswith("/slow"):
                 self.server.stopping.wait(20)
             self.send_body(200, b"{}", "application/json")
-        elif head == "recordedall" and len(parts) >= 2:
+        elif head in ("recorded", "recorded-all") and len(parts) >= 2:
             with self.server.lock:
-                targets = self.server.history.get("/" + "/".join(parts[1:]), [])
-            self.send_body(200, "".join(t + "\n" for t in targets).encode("latin-1"))
-        elif head == "recorded" and len(parts) >= 2:
-            with self.server.lock:
-                target = self.server.recorded.get("/" + "/".join(parts[1:]))
-            if target is None:
+                targets = list(self.server.recorded.get("/" + "/".join(parts[1:]), []))
+            if not targets:
                 self.send_body(404, b"nothing recorded")
+            elif head == "recorded":
+                self.send_body(200, targets[-1].encode("latin-1"))
             else:
-                self.send_body(200, target.encode("latin-1"))
+                self.send_body(200, "".join(t + "\n" for t in targets).encode("latin-1"))
+        elif head == "hits":
+            with self.server.lock:
+                count = self.server.hits.get(query.get("target", [""])[0], 0)
+            self.send_body(200, str(count).encode())
+        elif head == "package" and len(parts) == 2:
+            self.send_package(parts[1], "nolength" not in url.query)
         elif head == "file" and len(parts) == 2 and parts[1].isdigit():
             self.send_file(int(parts[1]), "nolength" not in url.query)
         elif head == "redirect" and len(parts) == 2:
@@ -158,7 +167,7 @@ class Handler(BaseHTTPRequestHandler):
         else:
             self.send_body(404, b"not found")
 
-    def send_file(self, size, with_length):
+    def send_blocks(self, size, blocks, with_length):
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
         if with_length:
@@ -166,17 +175,32 @@ class Handler(BaseHTTPRequestHandler):
         else:
             self.send_header("Transfer-Encoding", "chunked")
         self.end_headers()
-        view = memoryview(PATTERN)
-        left = size
-        while left > 0:
-            n = min(left, len(PATTERN))
+        for block in blocks:
             if with_length:
-                self.wfile.write(view[:n])
+                self.wfile.write(block)
             else:
-                self.wfile.write(b"%x\r\n" % n + view[:n].tobytes() + b"\r\n")
-            left -= n
+                self.wfile.write(b"%x\r\n" % len(block) + bytes(block) + b"\r\n")
         if not with_length:
             self.wfile.write(b"0\r\n\r\n")
+
+    def send_file(self, size, with_length):
+        def blocks():
+            view = memoryview(PATTERN)
+            left = size
+            while left > 0:
+                n = min(left, len(PATTERN))
+                yield view[:n]
+                left -= n
+        self.send_blocks(size, blocks(), with_length)
+
+    def send_package(self, name, with_length):
+        path = os.path.join(self.server.folder, "packages", name)
+        if name.startswith(".") or not os.path.isfile(path):
+            self.send_body(404, b"no such package")
+            return
+        with open(path, "rb") as package:
+            size = os.fstat(package.fileno()).st_size
+            self.send_blocks(size, iter(lambda: package.read(1 << 20), b""), with_length)
 
 
 class Server(ThreadingHTTPServer):
@@ -186,8 +210,9 @@ class Server(ThreadingHTTPServer):
     def __init__(self, context, shared):
         super().__init__(("127.0.0.1", 0), Handler)
         self.context = context
+        self.folder = shared["folder"]
+        self.hits = shared["hits"]
         self.recorded = shared["recorded"]
-        self.history = shared["history"]
         self.lock = shared["lock"]
         self.stopping = shared["stopping"]
 
@@ -209,8 +234,12 @@ def tls_context(folder, name):
 
 
 def serve(folder):
-    shared = {"recorded": {}, "history": {}, "lock": threading.Lock(),
+    shared = {"recorded": {}, "hits": {}, "folder": folder, "lock": threading.Lock(),
               "stopping": threading.Event()}
+    os.makedirs(os.path.join(folder, "packages"), exist_ok=True)
+    # A port that is taken but never listens, so that connecting to it is refused.
+    refused = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    refused.bind(("127.0.0.1", 0))
     servers = {
         "port_https": Server(tls_context(folder, "localhost"), shared),
         "port_wronghost": Server(tls_context(folder, "wronghost"), shared),
@@ -224,6 +253,7 @@ def serve(folder):
         out.write(f"pid {os.getpid()}\n")
         for name, server in servers.items():
             out.write(f"{name} {server.server_address[1]}\n")
+        out.write(f"port_refused {refused.getsockname()[1]}\n")
     os.replace(state + ".tmp", state)
 
     def stop(*_):

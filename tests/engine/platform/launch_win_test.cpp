@@ -9,18 +9,6 @@
 
 namespace {
 
-// Makes a window of this process the desktop shell's window (Wine starts none of its own).
-bool BecomeDesktopShell() {
-  if (GetShellWindow()) return true;
-  using SetShellWindowFn = BOOL(WINAPI*)(HWND);
-  auto setShellWindow = reinterpret_cast<SetShellWindowFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetShellWindow")));
-  if (!setShellWindow) return false;
-  HWND window = CreateWindowExW(0, L"STATIC", L"shell", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
-  return window && setShellWindow(window) && GetShellWindow() == window;
-}
-
 TEST_F(LaunchTest, StartsOnlyWithTheShellsToken) {
   if (!GetShellWindow()) {
     // No shell to take the token from: nothing is started, in particular not with our rights.
@@ -28,7 +16,7 @@ TEST_F(LaunchTest, StartsOnlyWithTheShellsToken) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(FolderNames(Records()).empty());
   }
-  ASSERT_TRUE(BecomeDesktopShell());
+  ASSERT_TRUE(ProvideDesktopShell());
   ASSERT_TRUE(LaunchAsDesktopUser(program, installDir));
   std::vector<Record> records = WaitForRecords(Records(), 1);
   ASSERT_EQ(records.size(), 1u);
@@ -37,7 +25,7 @@ TEST_F(LaunchTest, StartsOnlyWithTheShellsToken) {
 }
 
 TEST_F(LaunchTest, MissingProgramIsNotStarted) {
-  ASSERT_TRUE(BecomeDesktopShell());
+  ASSERT_TRUE(ProvideDesktopShell());
   EXPECT_FALSE(LaunchAsDesktopUser(installDir + u"absent.exe", installDir));
 }
 

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -90,6 +91,18 @@ void IsolateUserFolders(const WString& folder) {
   setenv("HOME", (root + "home").c_str(), 1);
   setenv("XDG_DATA_HOME", (root + "home/.local/share").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (root + "home/.config").c_str(), 1);
+}
+
+bool ProvideDesktopShell() { return true; }
+
+WString SetTemporaryRoot(const WString& folder) {
+  const char* previous = std::getenv("TMPDIR");
+  WString old = previous ? Utf8ToUtf16(previous) : WString();
+  if (folder.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", Utf16ToUtf8(folder).c_str(), 1);
+  return old;
 }
 
 WString RegisterProbeDll() { return WString(); }

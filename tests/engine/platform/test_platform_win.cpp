@@ -57,6 +57,25 @@ WString ShortcutFile(const WString& linkPath) { return linkPath; }
 
 void IsolateUserFolders(const WString&) {}
 
+bool ProvideDesktopShell() {
+  if (GetShellWindow()) return true;
+  using SetShellWindowFn = BOOL(WINAPI*)(HWND);
+  auto setShellWindow = reinterpret_cast<SetShellWindowFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetShellWindow")));
+  if (!setShellWindow) return false;
+  HWND window = CreateWindowExW(0, L"STATIC", L"shell", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  return window && setShellWindow(window) && GetShellWindow() == window;
+}
+
+WString SetTemporaryRoot(const WString& folder) {
+  wchar_t previous[MAX_PATH + 1] = {};
+  GetEnvironmentVariableW(L"TMP", previous, MAX_PATH);
+  for (const wchar_t* name : {L"TMP", L"TEMP"})
+    SetEnvironmentVariableW(name, folder.empty() ? nullptr : W(folder));
+  return reinterpret_cast<const char16_t*>(previous);
+}
+
 WString RegisterProbeDll() { return GetModuleFolder() + u"qh_test_register_probe.dll"; }
 
 std::string MachineKey32(const std::string& key) {

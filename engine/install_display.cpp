@@ -1,0 +1,32 @@
+#include "engine/install_display.h"
+
+namespace {
+constexpr char16_t kInstalling[] = u"正在安装，请不要关闭：";
+}  // namespace
+
+WString ProgressText(double percent) {
+  if (percent >= 100) return kInstalling;
+  return FormatString(u"%s%.0f%%", kInstalling, percent);
+}
+
+bool DownloadBarValue(int64_t total, int64_t received, double& percent) {
+  if (total == 0 || received == 0) return false;
+  percent = static_cast<double>(received) / static_cast<double>(total) * 50;
+  if (percent < 2) percent = 2;
+  return true;
+}
+
+WString FailureText(InstallResult result, const WString& installDir) {
+  switch (result) {
+    case InstallResult::kDownloadFailed:
+      return u"下载安装包失败，请检查网络连接后重试";
+    case InstallResult::kPackageDamaged:
+      return u"安装包已损坏，请重试";
+    case InstallResult::kCannotWrite:
+      return FormatString(u"无法写入安装文件夹：%s", installDir.c_str());
+    case InstallResult::kSucceeded:
+    case InstallResult::kCancelled:
+      break;
+  }
+  return WString();
+}

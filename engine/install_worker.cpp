@@ -1,0 +1,115 @@
+#include "engine/install_worker.h"
+
+#include "app/product_profile.h"
+#include "engine/extract_package.h"
+#include "engine/install_records.h"
+#include "engine/package_settings.h"
+#include "engine/shortcuts.h"
+#include "net/http_client.h"
+#include "sys/file_system.h"
+#include "sys/private_folder.h"
+#include "sys/process.h"
+#include "sys/sha256.h"
+
+namespace {
+
+constexpr char kInstallNode[] = "install";
+
+// The archive is there and big enough to be a package: at least the minimum size, or more than
+// it where a fallback attempt decides whether to go on.
+bool PackagePresent(const WString& archive, bool strictlyLarger) {
+  if (!PathExists(archive)) return false;
+  const uint64_t size = GetFileSize64(archive);
+  if (size == kNoFileSize) return false;
+  return strictlyLarger ? size > InstallWorker::kMinimumPackageSize
+                        : size >= InstallWorker::kMinimumPackageSize;
+}
+
+// What a failed extraction means to the person installing.
+InstallResult ExtractionFailure(StepError error) {
+  switch (error) {
+    case StepError::kNameTooLong:  // the install folder leaves no room for the name
+    case StepError::kFolderNotCreated:
+    case StepError::kFileNotCreated:
+    case StepError::kWriteFailed:
+      return InstallResult::kCannotWrite;
+    default:
+      return InstallResult::kPackageDamaged;
+  }
+}
+
+}  // namespace
+
+// Each position is one attempt; the repeated address is meant.
+const char* const InstallWorker::kFallbackDnsServers[kFallbackAttempts] = {
+    "8.8.8.8",      "114.114.114.114", "101.198.198.198", "223.5.5.5",  "180.76.76.76",
+    "101.226.4.6",  "123.125.81.6",    "101.226.4.6",     "101.226.4.6"};
+
+InstallSettings InstallSettings::FromBuild() {
+  return InstallSettings{kPackageUrl, kPackageSha256, ComponentProfile::FromProductProfile(),
+                         HttpClient::kDefaultStallSeconds};
+}
+
+InstallWorker::InstallWorker(const InstallContext& context, const InstallSettings& settings)
+    : context(context), settings(settings) {}
+
+bool InstallWorker::OnTransfer(void* worker, int64_t total, int64_t received, double speed) {
+  auto* self = static_cast<InstallWorker*>(worker);
+  if (self->Cancelled()) return false;
+  self->sink->DownloadProgress(total, received, speed);
+  return true;
+}
+
+InstallResult InstallWorker::Fail(InstallResult result) {
+  sink->ShowFailure(result);
+  sink->ReportEvent("error", kInstallNode);
+  return result;
+}
+
+InstallResult InstallWorker::Run(InstallSink& runSink) {
+  sink = &runSink;
+  // One client serves every attempt and lives as long as the run.
+  HttpClient client;
+  client.SetStallSeconds(settings.stallSeconds);
+  // The archive goes where no other program of the user can swap it before it is unpacked.
+  PrivateFolder temp;
+  if (!temp.Create()) return Fail(InstallResult::kDownloadFailed);
+  const WString archive = temp.Path() + kProductKey + u".zip";
+  const char* url = settings.packageUrl.c_str();
+
+  // Each attempt starts from nothing and leaves no file when it fails; the file decides.
+  sink->DownloadAttempt(0, std::string());
+  client.DownloadFile(this, &OnTransfer, url, std::string(), archive);
+  if (!PackagePresent(archive, false)) {
+    for (int i = 0; i < kFallbackAttempts && !Cancelled(); ++i) {
+      sink->DownloadAttempt(i + 1, kFallbackDnsServers[i]);
+      client.DownloadFile(this, &OnTransfer, url, kFallbackDnsServers[i], archive);
+      if (PackagePresent(archive, true)) break;
+    }
+  }
+  if (Cancelled()) return InstallResult::kCancelled;
+  if (!PackagePresent(archive, false)) return Fail(InstallResult::kDownloadFailed);
+  if (!settings.packageSha256.empty() && Sha256OfFile(archive) != settings.packageSha256)
+    return Fail(InstallResult::kPackageDamaged);
+
+  const StepResult extraction = ExtractPackageWithReason(
+      archive, context.installDir, temp.Path(), [this](int percent) { sink->Progress(percent); });
+  DeleteFilePath(archive);
+  if (Cancelled()) return InstallResult::kCancelled;
+  if (!extraction.Ok()) return Fail(ExtractionFailure(extraction.error));
+
+  WriteUninstallEntry(context);
+  WriteInstallRecord(context);
+  sink->Progress(96);
+  if (Cancelled()) return InstallResult::kCancelled;
+
+  CreateShortcuts(context);
+  RegisterComponents(context, settings.components);
+  sink->Progress(97);
+  if (Cancelled()) return InstallResult::kCancelled;
+
+  LaunchAsDesktopUser(context.installDir + MainExeFor(context.osBits), context.installDir);
+  sink->ShowFinishPage();
+  sink->ReportEvent("succeed", kInstallNode);
+  return InstallResult::kSucceeded;
+}

@@ -1,0 +1,451 @@
+// The install worker end to end, without a window: real downloads from the test HTTPS server,
+// real archives, the real registry store, shortcuts, registration and launch. One table of server
+// modes and packages, one driver.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "app/product_profile.h"
+#include "engine/install_display.h"
+#include "engine/install_worker.h"
+#include "engine/shortcuts.h"
+#include "net/statistics.h"
+#include "net/statistics_settings.h"
+#include "sys/file_system.h"
+#include "sys/md5.h"
+#include "sys/registry.h"
+#include "sys/sha256.h"
+#include "tests/engine/engine_test_util.h"
+#include "tests/engine/test_platform.h"
+#include "tests/net/test_server.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kUnixExecutable = 0100755u << 16;
+constexpr uint32_t kUnixSymlink = 0120777u << 16;
+
+std::string RandomTag() {
+  std::random_device random;
+  return std::to_string(random());
+}
+
+std::string Md5Hex(const std::string& text) {
+  Md5 md5;
+  md5.Update(text);
+  return md5.HexDigest();
+}
+
+// Records what the worker hands its window, in order, and sends its statistics events to the test
+// server under a prefix of this run's own.
+class RecordingSink : public InstallSink {
+ public:
+  explicit RecordingSink(std::string prefix) : prefix(std::move(prefix)) {}
+
+  void Progress(int percent) override { Log("progress " + std::to_string(percent)); }
+  void DownloadProgress(int64_t total, int64_t received, double) override {
+    std::lock_guard<std::mutex> guard(lock);
+    ++downloadCalls;
+    lastReceived = received;
+    double percent;
+    if (DownloadBarValue(total, received, percent)) barValues.push_back(percent);
+  }
+  void ReportEvent(const std::string& node, const std::string& fatherNode) override {
+    Log("event " + node + "/" + fatherNode);
+    SendStatisticsEventTo(test_server::Url(prefix),
+                          StatisticsEvent{"pdf", "0123456789abcdef0123456789abcdef", "1.25.6.91",
+                                          fatherNode, node, "p1", "b2"});
+  }
+  void ShowFinishPage() override { Log("finish"); }
+  void ShowFailure(InstallResult result) override {
+    Log("failure " + std::to_string(static_cast<int>(result)));
+  }
+  void DownloadAttempt(int attempt, const std::string& nameServers) override {
+    std::lock_guard<std::mutex> guard(lock);
+    attempts.push_back(std::to_string(attempt) + ":" + nameServers);
+  }
+
+  std::vector<std::string> Steps() {
+    std::lock_guard<std::mutex> guard(lock);
+    return steps;
+  }
+  int DownloadCalls() {
+    std::lock_guard<std::mutex> guard(lock);
+    return downloadCalls;
+  }
+  int64_t LastReceived() {
+    std::lock_guard<std::mutex> guard(lock);
+    return lastReceived;
+  }
+
+  const std::string prefix;
+  std::vector<std::string> attempts;
+  std::vector<double> barValues;
+
+ private:
+  void Log(const std::string& step) {
+    std::lock_guard<std::mutex> guard(lock);
+    steps.push_back(step);
+  }
+
+  std::mutex lock;
+  std::vector<std::string> steps;
+  int downloadCalls = 0;
+  int64_t lastReceived = 0;
+};
+
+enum class Package { kGood, kTiny, kNotZip, kCrcDamaged, kEscaping, kBlockedFolder };
+enum class Server { kWithLength, kNoLength, kNotFound, kRefused, kGoodThenPinned };
+
+struct Case {
+  const char* name;
+  Package package;
+  Server server;
+  InstallResult result;
+  int attempts;
+};
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+const Case kCases[] = {
+    {"GoodPackage", Package::kGood, Server::kWithLength, InstallResult::kSucceeded, 1},
+    {"GoodPackageMatchingItsPin", Package::kGood, Server::kGoodThenPinned, InstallResult::kSucceeded, 1},
+    {"ServerSendsNoLength", Package::kGood, Server::kNoLength, InstallResult::kSucceeded, 1},
+    {"EscapingNamesStayInside", Package::kEscaping, Server::kWithLength, InstallResult::kSucceeded, 1},
+    {"NotFound", Package::kGood, Server::kNotFound, InstallResult::kDownloadFailed, 10},
+    {"ConnectionRefused", Package::kGood, Server::kRefused, InstallResult::kDownloadFailed, 10},
+    {"UnderMinimumSize", Package::kTiny, Server::kWithLength, InstallResult::kDownloadFailed, 10},
+    {"NotAZipArchive", Package::kNotZip, Server::kWithLength, InstallResult::kPackageDamaged, 1},
+    {"CrcDamaged", Package::kCrcDamaged, Server::kWithLength, InstallResult::kPackageDamaged, 1},
+    {"FolderCannotBeWritten", Package::kBlockedFolder, Server::kWithLength, InstallResult::kCannotWrite, 1},
+};
+
+class InstallWorkerTest : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    IsolateUserFolders(scratch.path);
+    temporary = scratch.path + u"tmp" + sep;
+    fs::create_directories(fs::path(temporary));
+    previousTemporary = SetTemporaryRoot(temporary);
+    // Nested, so that an escaping name would land in a folder the test watches.
+    context.installDir = scratch.path + u"outer" + sep + u"安装 dir" + sep;
+    // Any user may write there: the product may be started as the desktop user.
+    fs::create_directories(fs::path(context.installDir));
+    fs::permissions(fs::path(context.installDir), fs::perms::all);
+    context.osBits = 64;
+    context.setupName = "InstallPage_p1_b2";
+    context.fileVersion = "1.25.6.91";
+    context.bdvid = "b2";
+    context.deviceId = "0123456789abcdef0123456789abcdef";
+    context.channelPos = "p1";
+    context.osVersion = "win10";
+    context.appVersion = "1.25.6.91";
+    context.appId = "pdf";
+    settings = InstallSettings::FromBuild();
+    settings.stallSeconds = 2;  // a transfer that hangs fails soon (ten attempts at most)
+    RegistryRoot(RegistryHive::kCurrentUser).DeleteTree(UninstallKey());
+    // A desktop as a logged-in user has one (the isolated home starts without).
+    fs::create_directories(fs::path(GetUserDesktopFolder()));
+    ASSERT_TRUE(ProvideDesktopShell());
+  }
+
+  void TearDown() override { SetTemporaryRoot(previousTemporary); }
+
+  static std::string UninstallKey() { return kUninstallKeyRoot + WideToAnsi(kProductKey); }
+  static std::string UninstallValue(const std::string& name) {
+    return ReadRegistryString(RegistryHive::kCurrentUser, UninstallKey(), name);
+  }
+
+  // The good package: the recorder as the product, folders and files with Chinese names, and the
+  // registration probe as the DLL the profile registers (where DLLs are registered).
+  std::vector<ZipItem> GoodItems() {
+    std::vector<ZipItem> items = {
+        {"Common/", ""},
+        {"Rtf/", ""},
+        {"文档/说明.txt", "青禾 readme\n"},
+        {"Common/settings.ini", "[a]\nb=c\n"},
+        {"empty.dat", ""},
+    };
+    items.push_back({Utf16ToUtf8(kMainExe), ReadWholeFile(RecorderProgram()), kUnixExecutable, true});
+    if (!RegisterProbeDll().empty())
+      items.push_back({"Rtf/beconv.dll", ReadWholeFile(RegisterProbeDll())});
+    return items;
+  }
+
+  // Writes the case's package for the server; returns its entries (empty for a non-archive).
+  std::vector<ZipItem> PreparePackage(Package package, const WString& path) {
+    std::vector<ZipItem> items;
+    switch (package) {
+      case Package::kGood:
+        items = GoodItems();
+        break;
+      case Package::kTiny:
+        EXPECT_TRUE(WriteWholeFile(path, std::string(100, 'x')));
+        return items;
+      case Package::kNotZip:
+        EXPECT_TRUE(WriteWholeFile(path, test_server::Pattern(4096)));
+        return items;
+      case Package::kCrcDamaged:
+        items = GoodItems();
+        items.push_back({"damaged.bin", "DAMAGE-ME" + std::string(2000, 'd'), 0, false, true});
+        break;
+      case Package::kEscaping:
+        items = {{"../x1", "1"},
+                 {"/x2", "2"},
+                 {"C:x3", "3"},
+                 {"a\\..\\..\\x4", "4"},
+                 {"link", "../../x5", kUnixSymlink, true, true},
+                 {"padding.bin", std::string(1000, 'p'), 0, false, true}};  // over the minimum size
+        break;
+      case Package::kBlockedFolder:
+        items = GoodItems();
+        items.push_back({"Blocked/inside.txt", "cannot land"});
+        // A file where the package needs a folder.
+        EXPECT_TRUE(WriteWholeFile(context.installDir + u"Blocked", "in the way"));
+        break;
+    }
+    EXPECT_TRUE(MakeZip(path, items));
+    if (package == Package::kCrcDamaged) {
+      std::string bytes = ReadWholeFile(path);
+      size_t at = bytes.find("DAMAGE-ME");
+      EXPECT_NE(at, std::string::npos);
+      bytes[at] = 'X';
+      EXPECT_TRUE(WriteWholeFile(path, bytes));
+    }
+    return items;
+  }
+
+  // What an earlier good installation left: these must survive a failed run.
+  void WritePreviousRecords() {
+    ASSERT_TRUE(WriteWholeFile(context.installDir + u"main.ini", "[info]\nInstDt=previous\n"));
+    ASSERT_TRUE(RegistryRoot(RegistryHive::kCurrentUser).WriteString(UninstallKey(), "DisplayVersion", "previous"));
+  }
+
+  void ExpectEvents(const std::string& prefix, const std::vector<std::string>& nodes) {
+    std::vector<test_server::Pairs> reports = test_server::RecordedReports(prefix);
+    ASSERT_EQ(reports.size(), nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      std::map<std::string, std::string> r(reports[i].begin(), reports[i].end());
+      EXPECT_EQ(r["node"], nodes[i]);
+      EXPECT_EQ(r["fathernode"], "install");
+      EXPECT_EQ(r["sign"], Md5Hex(r["appid"] + r["mac"] + r["node"] + r["time"] + kStatisticsSignKey));
+    }
+  }
+
+  std::map<std::string, std::string> IniValues() {
+    std::map<std::string, std::string> values;
+    std::string text = ReadWholeFile(context.installDir + u"main.ini");
+    size_t line = 0;
+    while (line < text.size()) {
+      size_t end = text.find('\n', line);
+      if (end == std::string::npos) end = text.size();
+      std::string item = text.substr(line, end - line);
+      if (!item.empty() && item.back() == '\r') item.pop_back();
+      size_t eq = item.find('=');
+      if (eq != std::string::npos) values[item.substr(0, eq)] = item.substr(eq + 1);
+      line = end + 1;
+    }
+    return values;
+  }
+
+  void ExpectInstalled(const std::vector<ZipItem>& items) {
+    const std::string dir = Utf16ToUtf8(context.installDir);
+    for (const ZipItem& item : items) {
+      if (item.name.back() == '/') continue;
+      EXPECT_EQ(ReadWholeFile(context.installDir + Utf8ToUtf16(item.name)), item.data) << item.name;
+    }
+
+    std::map<std::string, std::string> ini = IniValues();
+    EXPECT_FALSE(ini["InstDt"].empty());
+    EXPECT_EQ(ini["setup"], context.setupName);
+    EXPECT_EQ(ini["packdt"], context.fileVersion);
+    EXPECT_EQ(ini["bdvid"], context.bdvid);
+    EXPECT_EQ(ini["mid"], context.deviceId);
+    EXPECT_EQ(ini["pos"], context.channelPos);
+    EXPECT_EQ(ini["os"], context.osVersion);
+    EXPECT_EQ(ini["ver"], context.appVersion);
+    EXPECT_EQ(ini["app"], context.appId);
+
+    EXPECT_EQ(UninstallValue("DisplayName"), kDisplayNameAnsi);
+    EXPECT_EQ(UninstallValue("UninstallString"), "\"" + WideToAnsi(context.installDir) + "uninst.exe\"");
+    EXPECT_EQ(UninstallValue("DisplayIcon"), WideToAnsi(context.installDir) + MainExeAnsiFor(64));
+    EXPECT_EQ(UninstallValue("DisplayVersion"), kProductVersion);
+
+    const WString program = context.installDir + MainExeFor(64);
+    LoadedLink desktop = LoadShortcut(FormatString(u"%s\\%s.lnk", GetUserDesktopFolder().c_str(), kDisplayName));
+    ASSERT_TRUE(desktop.found);
+    EXPECT_EQ(desktop.target, program);
+    LoadedLink menu = LoadShortcut(
+        FormatString(u"%s\\%s\\%s.lnk", GetUserProgramsFolder().c_str(), kDisplayName, kDisplayName));
+    ASSERT_TRUE(menu.found);
+    EXPECT_EQ(menu.target, program);
+
+    if (!RegisterProbeDll().empty()) {
+      std::vector<Record> runs = WaitForRecords(context.installDir + u"Rtf" + sep + u"records", 1);
+      ASSERT_EQ(runs.size(), 1u);
+      EXPECT_EQ(runs[0].find("cmd")->second, "regsvr32.exe /s \"" + dir + "Rtf\\beconv.dll\"");
+    }
+
+    std::vector<Record> started = WaitForRecords(context.installDir + u"records", 1);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].find("cwd")->second, dir.substr(0, dir.size() - 1));
+  }
+
+  ScratchFolder scratch;
+  const char16_t sep = static_cast<char16_t>(fs::path::preferred_separator);
+  WString temporary, previousTemporary;
+  InstallContext context;
+  InstallSettings settings;
+};
+
+TEST_P(InstallWorkerTest, Runs) {
+  const Case& c = GetParam();
+  const std::string tag = RandomTag();
+  const std::string packageName = std::string(c.name) + "-" + tag + ".zip";
+  const WString packagePath = test_server::PackagesFolder() + Utf8ToUtf16(packageName);
+  const std::vector<ZipItem> items = PreparePackage(c.package, packagePath);
+  std::string target = "/package/" + packageName;
+  switch (c.server) {
+    case Server::kWithLength: break;
+    case Server::kGoodThenPinned: settings.packageSha256 = Sha256OfFile(packagePath); break;
+    case Server::kNoLength: target += "?nolength"; break;
+    case Server::kNotFound: target = "/status/404?run=" + tag; break;
+    case Server::kRefused: break;
+  }
+  settings.packageUrl = test_server::Url(
+      target, c.server == Server::kRefused ? test_server::Listener::kRefused : test_server::Listener::kHttps);
+  const bool succeeds = c.result == InstallResult::kSucceeded;
+  if (!succeeds) WritePreviousRecords();
+
+  RecordingSink sink("/worker-" + tag);
+  InstallWorker worker(context, settings);
+  EXPECT_EQ(worker.Run(sink), c.result);
+  DeleteFilePath(packagePath);
+
+  // Every attempt in order: the system's resolver first, then the fallback list.
+  ASSERT_EQ(sink.attempts.size(), static_cast<size_t>(c.attempts));
+  EXPECT_EQ(sink.attempts[0], "0:");
+  for (int i = 1; i < c.attempts; ++i) {
+    EXPECT_EQ(sink.attempts[i], std::to_string(i) + ":" + InstallWorker::kFallbackDnsServers[i - 1]);
+  }
+  if (c.server == Server::kNotFound) {
+    EXPECT_EQ(test_server::Hits(target), 10);
+  }
+
+  // The archive and its private folder are gone on every path.
+  EXPECT_TRUE(FolderNames(temporary).empty());
+
+  std::vector<std::string> expected;
+  if (succeeds) {
+    const int n = static_cast<int>(items.size());
+    for (int i = 0; i < n; ++i) expected.push_back("progress " + std::to_string(static_cast<int>(static_cast<double>(i) / n * 45 + 50)));
+    expected.insert(expected.end(), {"progress 96", "progress 97", "finish", "event succeed/install"});
+    EXPECT_EQ(sink.Steps(), expected);
+    ExpectEvents(sink.prefix, {"succeed"});
+    if (c.server == Server::kNoLength) {
+      EXPECT_TRUE(sink.barValues.empty());  // the bar stays until extraction posts 50
+    } else {
+      ASSERT_FALSE(sink.barValues.empty());
+      EXPECT_GE(sink.barValues.front(), 2);
+      EXPECT_EQ(sink.barValues.back(), 50);
+    }
+  } else {
+    // Failed extraction progress may have been posted; nothing after it.
+    std::vector<std::string> steps = sink.Steps();
+    while (!steps.empty() && steps.front().rfind("progress ", 0) == 0) steps.erase(steps.begin());
+    EXPECT_EQ(steps, (std::vector<std::string>{"failure " + std::to_string(static_cast<int>(c.result)),
+                                               "event error/install"}));
+    ExpectEvents(sink.prefix, {"error"});
+  }
+
+  if (c.package == Package::kEscaping) {
+    // Every entry under its cleaned name inside the install folder, the link as a plain file,
+    // nothing beside the install folder.
+    for (const char16_t* name : {u"x1", u"x2", u"x3", u"x4"})
+      EXPECT_TRUE(fs::is_regular_file(fs::path(context.installDir + name))) << Utf16ToUtf8(name);
+    EXPECT_FALSE(fs::is_symlink(fs::path(context.installDir + u"link")));
+    EXPECT_EQ(FolderNames(scratch.path + u"outer"), std::vector<WString>{u"安装 dir"});
+    EXPECT_FALSE(fs::exists(fs::path(scratch.path + u"x5")));
+  } else if (succeeds) {
+    ExpectInstalled(items);
+  } else {
+    // Nothing started or registered, earlier records as they were.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(FolderNames(context.installDir + u"records").empty());
+    EXPECT_TRUE(FolderNames(context.installDir + u"Rtf" + sep + u"records").empty());
+    EXPECT_EQ(IniValues()["InstDt"], "previous");
+    EXPECT_EQ(UninstallValue("DisplayVersion"), "previous");
+    EXPECT_EQ(UninstallValue("DisplayName"), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InstallWorkerTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// A pinned package with another digest is damaged: nothing of it is unpacked.
+TEST_F(InstallWorkerTest, PinMismatchUnpacksNothing) {
+  const std::string name = "pinned-" + RandomTag() + ".zip";
+  const WString path = test_server::PackagesFolder() + Utf8ToUtf16(name);
+  PreparePackage(Package::kGood, path);
+  settings.packageUrl = test_server::Url("/package/" + name);
+  settings.packageSha256 = std::string(64, '0');
+  RecordingSink sink("/worker-pin-" + RandomTag());
+  InstallWorker worker(context, settings);
+  EXPECT_EQ(worker.Run(sink), InstallResult::kPackageDamaged);
+  DeleteFilePath(path);
+  EXPECT_EQ(sink.Steps(), (std::vector<std::string>{"failure 3", "event error/install"}));
+  EXPECT_TRUE(FolderNames(context.installDir).empty());
+  EXPECT_TRUE(FolderNames(temporary).empty());
+}
+
+// Leaving during a stalled download: the transfer stops at its next progress call (the stall
+// bound is half a minute, so only the cancellation can end it this soon), no further attempt or
+// step runs, nothing is reported, registered or started.
+TEST_F(InstallWorkerTest, CancelDuringAStalledDownloadStopsEverything) {
+  settings.packageUrl = test_server::Url("/stall?run=" + RandomTag());
+  settings.stallSeconds = 30;
+  RecordingSink sink("/worker-cancel-" + RandomTag());
+  InstallWorker worker(context, settings);
+  std::future<InstallResult> run = std::async(std::launch::async, [&] { return worker.Run(sink); });
+  // The server sends 1,000 bytes, then nothing.
+  for (int i = 0; i < 200 && sink.LastReceived() < 1000; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(sink.LastReceived(), 1000);
+  const int callsBefore = sink.DownloadCalls();
+  worker.Cancel();
+  ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(run.get(), InstallResult::kCancelled);
+  EXPECT_EQ(sink.DownloadCalls(), callsBefore);  // the next progress call ended the transfer
+  EXPECT_EQ(sink.attempts, std::vector<std::string>{"0:"});
+  EXPECT_TRUE(sink.Steps().empty());
+  EXPECT_TRUE(FolderNames(context.installDir).empty());
+  EXPECT_TRUE(FolderNames(temporary).empty());
+  EXPECT_EQ(UninstallValue("DisplayName"), "");
+}
+
+// The texts a failed run shows, and the download's place on the bar.
+TEST(InstallDisplayTest, TextsAndBarValues) {
+  EXPECT_EQ(FailureText(InstallResult::kCannotWrite, u"D:\\Apps\\QH\\"), u"无法写入安装文件夹：D:\\Apps\\QH\\");
+  EXPECT_FALSE(FailureText(InstallResult::kDownloadFailed, u"x").empty());
+  EXPECT_FALSE(FailureText(InstallResult::kPackageDamaged, u"x").empty());
+  EXPECT_TRUE(FailureText(InstallResult::kSucceeded, u"x").empty());
+  EXPECT_TRUE(FailureText(InstallResult::kCancelled, u"x").empty());
+  EXPECT_EQ(ProgressText(1), u"正在安装，请不要关闭：1%");
+  EXPECT_EQ(ProgressText(49.6), u"正在安装，请不要关闭：50%");
+  EXPECT_EQ(ProgressText(100), u"正在安装，请不要关闭：");
+  double percent = -1;
+  EXPECT_FALSE(DownloadBarValue(0, 10, percent));
+  EXPECT_FALSE(DownloadBarValue(1000, 0, percent));
+  EXPECT_TRUE(DownloadBarValue(1000, 1, percent));
+  EXPECT_EQ(percent, 2);
+  EXPECT_TRUE(DownloadBarValue(1000, 1000, percent));
+  EXPECT_EQ(percent, 50);
+}
+
+}  // namespace
