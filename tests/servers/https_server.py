@@ -111,12 +111,12 @@ class Handler(BaseHTTPRequestHandler):
         elif head in ("recorded", "recorded-all") and len(parts) >= 2:
             with self.server.lock:
                 targets = list(self.server.recorded.get("/" + "/".join(parts[1:]), []))
-            if not targets:
-                self.send_body(404, b"nothing recorded")
-            elif head == "recorded":
-                self.send_body(200, targets[-1].encode("latin-1"))
-            else:
+            if head == "recorded-all":  # an empty list when nothing was recorded
                 self.send_body(200, "".join(t + "\n" for t in targets).encode("latin-1"))
+            elif not targets:
+                self.send_body(404, b"nothing recorded")
+            else:
+                self.send_body(200, targets[-1].encode("latin-1"))
         elif head == "hits":
             with self.server.lock:
                 count = self.server.hits.get(query.get("target", [""])[0], 0)
