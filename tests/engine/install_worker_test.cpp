@@ -102,7 +102,7 @@ class RecordingSink : public InstallSink {
 };
 
 enum class Package { kGood, kTiny, kNotZip, kCrcDamaged, kEscaping, kBlockedFolder };
-// How the package is served; "pinned" also pins the build to the served package's digest.
+// How the package is served; "pinned" also sets the run's pin to the served package's digest.
 enum class Server { kWithLength, kWithLengthPinned, kNoLength, kNotFound, kRefused };
 
 struct Case {
