@@ -2,7 +2,7 @@
 #  - the DLL search is restricted first thing (platform/win32/dll_search_win.cpp), and the static
 #    import table holds known DLLs only: the other system DLLs are delay-loaded, so they load after
 #    that restriction, from the system folder;
-#  - built for size: -Os (measured no slower where it matters, see the README) and unused
+#  - built for size: -Os (the wizard's repaint and MD5 measured as fast as with -O2) and unused
 #    functions and data left out of the link;
 #  - symbols go into a separate NAME.exe.debug next to the program, which keeps a link to it;
 #  - nothing that differs between two builds of the same sources (source and build paths).

@@ -102,7 +102,8 @@ class RecordingSink : public InstallSink {
 };
 
 enum class Package { kGood, kTiny, kNotZip, kCrcDamaged, kEscaping, kBlockedFolder };
-enum class Server { kWithLength, kNoLength, kNotFound, kRefused, kGoodThenPinned };
+// How the package is served; "pinned" also sets the run's pin to the served package's digest.
+enum class Server { kWithLength, kWithLengthPinned, kNoLength, kNotFound, kRefused };
 
 struct Case {
   const char* name;
@@ -115,7 +116,7 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 const Case kCases[] = {
     {"GoodPackage", Package::kGood, Server::kWithLength, InstallResult::kSucceeded, 1},
-    {"GoodPackageMatchingItsPin", Package::kGood, Server::kGoodThenPinned, InstallResult::kSucceeded, 1},
+    {"GoodPackageMatchingItsPin", Package::kGood, Server::kWithLengthPinned, InstallResult::kSucceeded, 1},
     {"ServerSendsNoLength", Package::kGood, Server::kNoLength, InstallResult::kSucceeded, 1},
     {"EscapingNamesStayInside", Package::kEscaping, Server::kWithLength, InstallResult::kSucceeded, 1},
     {"NotFound", Package::kGood, Server::kNotFound, InstallResult::kDownloadFailed, 10},
@@ -313,7 +314,7 @@ TEST_P(InstallWorkerTest, Runs) {
   std::string target = "/package/" + packageName;
   switch (c.server) {
     case Server::kWithLength: break;
-    case Server::kGoodThenPinned: settings.packageSha256 = Sha256OfFile(packagePath); break;
+    case Server::kWithLengthPinned: settings.packageSha256 = Sha256OfFile(packagePath); break;
     case Server::kNoLength: target += "?nolength"; break;
     case Server::kNotFound: target = "/status/404?run=" + tag; break;
     case Server::kRefused: break;
