@@ -49,11 +49,13 @@ constexpr char kCloseHotImage[] = "file='guanbi.png' source='0,10,10,20'";
 constexpr char kRetryImage[] = "file='bt3.png' source='0,0,94,38' corner='5,5,5,5'";
 constexpr char kRetryHotImage[] = "file='bt3.png' source='0,76,94,114' corner='5,5,5,5'";
 constexpr char kRetryPushedImage[] = "file='bt3.png' source='0,38,94,76' corner='5,5,5,5'";
-// The header row with the cross takes this much of the progress page's top margin, so that the
-// bar stays where the skin puts it.
-constexpr char kHeaderRowHeight[] = "35";
-constexpr char kHeaderRowMargin[] = "0,10,10,0";
-constexpr char kShiftedProgressMargin[] = "55,235,55,0";
+// The header row puts the cross where the other pages have theirs; it takes its height from the
+// progress box's top margin, so that the bar stays where the skin puts it.
+constexpr char kHeaderRowHeight[] = "30";
+constexpr char kHeaderRowMargin[] = "0,0,10,0";
+constexpr char kShiftedProgressMargin[] = "55,250,55,0";
+// "重试" goes right below the label, inside the page.
+constexpr size_t kRetryPosition = 2;
 
 }  // namespace
 
@@ -224,7 +226,7 @@ void ExePageWnd::ShowFailureControls(bool visible) {
     ui::Box* page = progressBox ? dynamic_cast<ui::Box*>(progressBox->Parent()) : nullptr;
     if (!page || !progressBox->AsBox()) return;
     auto retry = MakeControl("Button", {{"name", "btn_retry"}, {"text", "重试"}, {"width", "90"},
-                                        {"height", "38"}, {"halign", "center"},
+                                        {"height", "38"}, {"halign", "center"}, {"margin", "0,10"},
                                         {"font", "system_14"}, {"normaltextcolor", "white"},
                                         {"cursortype", "hand"}, {"normalimage", kRetryImage},
                                         {"hotimage", kRetryHotImage},
@@ -240,7 +242,7 @@ void ExePageWnd::ShowFailureControls(bool visible) {
     header->AsBox()->Add(std::move(close));
     progressBox->SetAttribute("margin", kShiftedProgressMargin);
     failureControls.push_back(page->Insert(0, std::move(header)));
-    failureControls.push_back(progressBox->AsBox()->Add(std::move(retry)));
+    failureControls.push_back(progressBox->AsBox()->Insert(kRetryPosition, std::move(retry)));
     return;
   }
   for (ui::Control* control : failureControls) control->SetVisible(visible);

@@ -5,12 +5,29 @@
 #include "wizard/exe_page_wnd.h"
 #include "wizard/statistics_server.h"
 
+namespace {
+
+std::string& PackageUrlOverride() {
+  static std::string url;
+  return url;
+}
+
+InstallSettings WizardSettings() {
+  InstallSettings settings = InstallSettings::FromBuild();
+  if (!PackageUrlOverride().empty()) settings.packageUrl = PackageUrlOverride();
+  return settings;
+}
+
+}  // namespace
+
+void SetInstallPackageUrl(const std::string& url) { PackageUrlOverride() = url; }
+
 InstallJob::InstallJob(ExePageWnd& wizard, const InstallContext& context,
                        std::shared_ptr<std::atomic<bool>> finished)
     : wizard_(&wizard),
       wizardAlive_(wizard.GetWeakFlag()),
       context_(context),
-      worker_(context, InstallSettings::FromBuild()),
+      worker_(context, WizardSettings()),
       finished_(std::move(finished)) {}
 
 void InstallJob::Run() {

@@ -10,6 +10,10 @@
 
 class ExePageWnd;
 
+// The package the wizard installs: the build's unless a test program has named another one before
+// the program starts (from a static initialiser; nothing else runs yet).
+void SetInstallPackageUrl(const std::string& url);
+
 // One installation run as the background thread runs it: the worker with copies of the wizard's
 // inputs, and the way back to the wizard. Whatever the worker reports is handed to the UI thread
 // as posted tasks, in the order of the calls, and dropped there once the wizard is gone; the
