@@ -238,10 +238,11 @@ void ExePageWnd::ShowFailureControls(bool visible) {
                                         {"cursortype", "hand"}, {"normalimage", kCloseImage},
                                         {"hotimage", kCloseHotImage}});
     if (!retry || !header || !spacer || !close) return;
+    // The row stays once added (hidden, it would move the bar); only its cross comes and goes.
     header->AsBox()->Add(std::move(spacer));
-    header->AsBox()->Add(std::move(close));
+    failureControls.push_back(header->AsBox()->Add(std::move(close)));
     progressBox->SetAttribute("margin", kShiftedProgressMargin);
-    failureControls.push_back(page->Insert(0, std::move(header)));
+    page->Insert(0, std::move(header));
     failureControls.push_back(progressBox->AsBox()->Insert(kRetryPosition, std::move(retry)));
     return;
   }

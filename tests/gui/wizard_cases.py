@@ -81,7 +81,7 @@ class Stats:
 
     def url(self, target):
         """An address of the test server for the installer's package."""
-        return f"https://127.0.0.1:{self.port}{target}"
+        return f"https://localhost:{self.port}{target}"
 
     def events(self):
         url = f"https://localhost:{self.port}/recorded-all{self.prefix}"
