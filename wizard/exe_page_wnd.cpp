@@ -6,18 +6,20 @@
 
 #include "app/product_profile.h"
 #include "base/thread_manager.h"
+#include "engine/install_display.h"
 #include "net/device_id.h"
 #include "sys/environment.h"
 #include "sys/process.h"
 #include "sys/resource.h"
 #include "ui/control/box.h"
 #include "ui/control/button.h"
+#include "ui/control/control_registry.h"
 #include "ui/control/progress.h"
 #include "ui/control/rich_edit.h"
+#include "ui/window/ui_kit.h"
 #include "wizard/install_job.h"
 #include "wizard/install_location.h"
 #include "wizard/message_wnd.h"
-#include "wizard/progress_text.h"
 #include "wizard/statistics_server.h"
 
 namespace {
@@ -31,6 +33,29 @@ template <typename T>
 T* Find(const ui::WindowImplBase& window, const char* name) {
   return dynamic_cast<T*>(window.FindControl(name));
 }
+
+// A control of the skin's kinds, made at run time with the attributes a skin file would give it.
+std::unique_ptr<ui::Control> MakeControl(
+    const char* element, std::initializer_list<std::pair<const char*, const char*>> attributes) {
+  std::unique_ptr<ui::Control> control = ui::CreateControl(element, ui::UiKit::Resources());
+  if (control)
+    for (const auto& a : attributes) control->SetAttribute(a.first, a.second);
+  return control;
+}
+
+// The failure row's controls look like the skin's own buttons and close crosses.
+constexpr char kCloseImage[] = "file='guanbi.png' source='0,0,10,10'";
+constexpr char kCloseHotImage[] = "file='guanbi.png' source='0,10,10,20'";
+constexpr char kRetryImage[] = "file='bt3.png' source='0,0,94,38' corner='5,5,5,5'";
+constexpr char kRetryHotImage[] = "file='bt3.png' source='0,76,94,114' corner='5,5,5,5'";
+constexpr char kRetryPushedImage[] = "file='bt3.png' source='0,38,94,76' corner='5,5,5,5'";
+// The header row puts the cross where the other pages have theirs; it takes its height from the
+// progress box's top margin, so that the bar stays where the skin puts it.
+constexpr char kHeaderRowHeight[] = "30";
+constexpr char kHeaderRowMargin[] = "0,0,10,0";
+constexpr char kShiftedProgressMargin[] = "55,250,55,0";
+// "重试" goes right below the label, inside the page.
+constexpr size_t kRetryPosition = 2;
 
 }  // namespace
 
@@ -116,10 +141,12 @@ bool ExePageWnd::OnClick(const ui::EventArgs& args) {
   } else if (name == "opt_back") {
     ShowPage(kWelcomePage);
   } else if (name == "closebtn") {
-    if (InstallFinished()) QuitLater();
+    if (NothingRunning()) QuitLater();
     else ShowExitConfirm();
   } else if (name == "installPage") {
     StartInstall();
+  } else if (name == "btn_retry") {
+    RetryInstall();
   } else if (name == "openmain") {
     FinishAndLaunch();
   }
@@ -155,7 +182,7 @@ void ExePageWnd::StartInstall() {
   CreateFolder(installDir);
   ShowPage(kProgressPage);
 
-  InstallContext context;
+  InstallContext& context = installContext;
   context.installDir = installDir;
   context.osBits = osBits;
   context.setupName = identity.setupName;
@@ -166,14 +193,61 @@ void ExePageWnd::StartInstall() {
   context.osVersion = identity.osVersion;
   context.appVersion = identity.appVersion;
   context.appId = identity.appId;
-  auto job = std::make_shared<InstallJob>(*this, std::move(context), installFinished);
+  StartInstallRun();
+}
+
+void ExePageWnd::StartInstallRun() {
+  installJob = std::make_shared<InstallJob>(*this, installContext, installFinished);
   // Without a background thread the task is dropped and the wizard stays on the progress page.
-  nbase::ThreadManager::PostTask(nbase::kThreadMisc, [job] {
+  nbase::ThreadManager::PostTask(nbase::kThreadMisc, [job = installJob] {
     if (!job->WizardGone()) RunInstall(*job);
   });
 }
 
-void ExePageWnd::RunInstall(InstallJob& job) { RunStandInInstall(job); }
+void ExePageWnd::RunInstall(InstallJob& job) { job.Run(); }
+
+void ExePageWnd::RetryInstall() {
+  if (!installFailed) return;
+  installFailed = false;
+  ShowFailureControls(false);
+  ShowProgress(1);
+  StartInstallRun();
+}
+
+void ExePageWnd::ShowInstallFailure(InstallResult result) {
+  installFailed = true;
+  if (progressLabel) progressLabel->SetText(FailureText(result, installDir));
+  ShowFailureControls(true);
+}
+
+void ExePageWnd::ShowFailureControls(bool visible) {
+  if (failureControls.empty() && visible) {
+    ui::Control* progressBox = progressBar ? progressBar->Parent() : nullptr;
+    ui::Box* page = progressBox ? dynamic_cast<ui::Box*>(progressBox->Parent()) : nullptr;
+    if (!page || !progressBox->AsBox()) return;
+    auto retry = MakeControl("Button", {{"name", "btn_retry"}, {"text", "重试"}, {"width", "90"},
+                                        {"height", "38"}, {"halign", "center"}, {"margin", "0,10"},
+                                        {"font", "system_14"}, {"normaltextcolor", "white"},
+                                        {"cursortype", "hand"}, {"normalimage", kRetryImage},
+                                        {"hotimage", kRetryHotImage},
+                                        {"pushedimage", kRetryPushedImage}});
+    auto header = MakeControl("HBox", {{"height", kHeaderRowHeight}, {"margin", kHeaderRowMargin}});
+    auto spacer = MakeControl("Control", {});
+    auto close = MakeControl("Button", {{"name", "closebtn"}, {"width", "10"}, {"height", "10"},
+                                        {"valign", "center"}, {"tooltiptext", "关闭"},
+                                        {"cursortype", "hand"}, {"normalimage", kCloseImage},
+                                        {"hotimage", kCloseHotImage}});
+    if (!retry || !header || !spacer || !close) return;
+    // The row stays once added (hidden, it would move the bar); only its cross comes and goes.
+    header->AsBox()->Add(std::move(spacer));
+    failureControls.push_back(header->AsBox()->Add(std::move(close)));
+    progressBox->SetAttribute("margin", kShiftedProgressMargin);
+    page->Insert(0, std::move(header));
+    failureControls.push_back(progressBox->AsBox()->Insert(kRetryPosition, std::move(retry)));
+    return;
+  }
+  for (ui::Control* control : failureControls) control->SetVisible(visible);
+}
 
 void ExePageWnd::FinishAndLaunch() {
   LaunchAsDesktopUser(installDir + MainExeFor(osBits), installDir);
@@ -189,7 +263,7 @@ void ExePageWnd::QuitLater() {
 }
 
 bool ExePageWnd::HandleCloseRequest() {
-  if (!InstallFinished()) {
+  if (!NothingRunning()) {
     ShowExitConfirm();
     return true;
   }
@@ -197,14 +271,9 @@ bool ExePageWnd::HandleCloseRequest() {
   return false;  // the base destroys the window
 }
 
-void ExePageWnd::ShowDownloadProgress(double percent) {
+void ExePageWnd::ShowProgress(double percent) {
   if (progressBar) progressBar->SetValue(static_cast<int>(percent));
-  if (progressLabel) progressLabel->SetText(DownloadProgressLabel(percent));
-}
-
-void ExePageWnd::ShowInstallProgress(int percent) {
-  if (progressBar) progressBar->SetValue(percent);
-  if (progressLabel) progressLabel->SetText(InstallProgressLabel(percent));
+  if (progressLabel) progressLabel->SetText(ProgressText(percent));
 }
 
 void ExePageWnd::ShowExitConfirm() {
@@ -225,6 +294,8 @@ void ExePageWnd::ShowExitConfirm() {
 }
 
 void ExePageWnd::ConfirmExit() {
+  // Nothing further is downloaded, registered or started for a declined installation.
+  if (installJob) installJob->Cancel();
   ReportEvent(identity.appId, "iclose", "inst", identity.channelPos, kUiEventTimeoutSeconds);
   nbase::ThreadManager::PostDelayedTask(nbase::kThreadUi, ToWeakCallback([this] {
                                           std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -3,13 +3,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/install_context.h"
+#include "engine/install_result.h"
 #include "sys/text.h"
 #include "ui/window/window_impl_base.h"
 #include "wizard/setup_identity.h"
 
 namespace ui {
 class Box;
+class Control;
 class Label;
 class Progress;
 }  // namespace ui
@@ -33,19 +37,22 @@ class ExePageWnd : public ui::WindowImplBase {
 
   // Makes child `index` of "maintab" the only visible page; an index past the last hides all.
   void ShowPage(int index);
-  // The progress page: a download percentage (2 to 50) and a whole installation percentage.
-  void ShowDownloadProgress(double percent);
-  void ShowInstallProgress(int percent);
+  // The progress page: the bar's value and the label's percentage.
+  void ShowProgress(double percent);
+  // A run that failed: the label names the failure, and the page offers "重试" and a close cross
+  // that ends the installer without asking, since nothing is running.
+  void ShowInstallFailure(InstallResult result);
   // The exit popup over the wizard (nothing when one is open already).
   void ShowExitConfirm();
-  // The popup's "确定": "iclose" is reported, the wizard and the program end 300 ms later.
+  // The popup's "确定": the running installation is cancelled, "iclose" is reported, the wizard
+  // and the program end 300 ms later.
   void ConfirmExit();
   // A statistics event with this wizard's device identifier, version and bdvid, on the calling
   // thread; `timeoutSeconds` above 0 bounds it.
   void ReportEvent(const std::string& appId, const std::string& node, const std::string& fatherNode,
                    const std::string& pos, long timeoutSeconds = 0) const;
 
-  // The background thread's install task: runs the installation on copies of the wizard's values.
+  // The background thread's install task: runs the worker on copies of the wizard's values.
   static void RunInstall(InstallJob& job);
 
  protected:
@@ -60,12 +67,19 @@ class ExePageWnd : public ui::WindowImplBase {
   void ChooseInstallFolder();
   void ShowLicence();
   void StartInstall();
+  // Hands a new worker to the background thread (the first run and every retry).
+  void StartInstallRun();
+  void RetryInstall();
+  // Adds "重试" and the progress page's close cross the first time, shows or hides them after.
+  void ShowFailureControls(bool visible);
   void FinishAndLaunch();
   // Destroys the window and ends the UI loop 300 ms later (a closed finished wizard).
   void QuitLater();
   void RefreshInstallPath();
   void ReportLaunchLater() const;
   bool InstallFinished() const { return installFinished->load(); }
+  // Closing without the popup: the installation finished or failed, nothing runs.
+  bool NothingRunning() const { return installFailed || InstallFinished(); }
 
   int osBits = 0;
   WString installDir;
@@ -73,6 +87,10 @@ class ExePageWnd : public ui::WindowImplBase {
   SetupIdentity identity;
   // Set by the install worker, which may outlive the window: shared with it.
   std::shared_ptr<std::atomic<bool>> installFinished;
+  InstallContext installContext;  // filled when "立即安装" is clicked
+  std::shared_ptr<InstallJob> installJob;  // the latest run, shared with the background thread
+  bool installFailed = false;
+  std::vector<ui::Control*> failureControls;  // added at run time on the progress page
   std::string deviceId;
   ui::Box* pageTab = nullptr;
   ui::Progress* progressBar = nullptr;

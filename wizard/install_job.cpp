@@ -1,19 +1,38 @@
 #include "wizard/install_job.h"
 
-#include <chrono>
-#include <thread>
-
 #include "base/thread_manager.h"
+#include "engine/install_display.h"
 #include "wizard/exe_page_wnd.h"
-#include "wizard/progress_text.h"
 #include "wizard/statistics_server.h"
 
-InstallJob::InstallJob(ExePageWnd& wizard, InstallContext context,
+namespace {
+
+std::string& PackageUrlOverride() {
+  static std::string url;
+  return url;
+}
+
+InstallSettings WizardSettings() {
+  InstallSettings settings = InstallSettings::FromBuild();
+  if (!PackageUrlOverride().empty()) settings.packageUrl = PackageUrlOverride();
+  return settings;
+}
+
+}  // namespace
+
+void SetInstallPackageUrl(const std::string& url) { PackageUrlOverride() = url; }
+
+InstallJob::InstallJob(ExePageWnd& wizard, const InstallContext& context,
                        std::shared_ptr<std::atomic<bool>> finished)
     : wizard_(&wizard),
       wizardAlive_(wizard.GetWeakFlag()),
-      context_(std::move(context)),
+      context_(context),
+      worker_(context, WizardSettings()),
       finished_(std::move(finished)) {}
+
+void InstallJob::Run() {
+  if (worker_.Run(*this) == InstallResult::kSucceeded && !WizardGone()) finished_->store(true);
+}
 
 void InstallJob::PostToWizard(std::function<void(ExePageWnd&)> task) {
   // The flag is checked on the UI thread, the only thread that destroys the wizard.
@@ -24,14 +43,13 @@ void InstallJob::PostToWizard(std::function<void(ExePageWnd&)> task) {
 }
 
 void InstallJob::Progress(int percent) {
-  PostToWizard([percent](ExePageWnd& wizard) { wizard.ShowInstallProgress(percent); });
+  PostToWizard([percent](ExePageWnd& wizard) { wizard.ShowProgress(percent); });
 }
 
-bool InstallJob::OnDownloadProgress(int64_t total, int64_t received, double) {
+void InstallJob::DownloadProgress(int64_t total, int64_t received, double) {
   double percent = 0;
-  if (DownloadPercent(total, received, percent))
-    PostToWizard([percent](ExePageWnd& wizard) { wizard.ShowDownloadProgress(percent); });
-  return true;
+  if (DownloadBarValue(total, received, percent))
+    PostToWizard([percent](ExePageWnd& wizard) { wizard.ShowProgress(percent); });
 }
 
 void InstallJob::ReportEvent(const std::string& node, const std::string& fatherNode) {
@@ -43,19 +61,6 @@ void InstallJob::ShowFinishPage() {
   PostToWizard([](ExePageWnd& wizard) { wizard.ShowPage(ExePageWnd::kFinishPage); });
 }
 
-void RunStandInInstall(InstallJob& job) {
-  constexpr std::chrono::milliseconds kStep(150);
-  constexpr int64_t kPackageSize = 73 * 1024 * 1024;
-  constexpr int kDownloadSteps = 40;
-  for (int step = 1; step <= kDownloadSteps && !job.WizardGone(); ++step) {
-    std::this_thread::sleep_for(kStep);
-    job.OnDownloadProgress(kPackageSize, kPackageSize * step / kDownloadSteps, 0);
-  }
-  for (int percent = 51; percent <= 97 && !job.WizardGone(); percent += 2) {
-    std::this_thread::sleep_for(kStep);
-    job.Progress(percent);
-  }
-  if (job.WizardGone()) return;
-  job.ShowFinishPage();
-  job.MarkFinished();
+void InstallJob::ShowFailure(InstallResult result) {
+  PostToWizard([result](ExePageWnd& wizard) { wizard.ShowInstallFailure(result); });
 }

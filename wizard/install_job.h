@@ -6,32 +6,38 @@
 #include <string>
 
 #include "engine/install_context.h"
+#include "engine/install_worker.h"
 
 class ExePageWnd;
 
-// One installation as the background thread runs it: copies of the wizard's inputs, and the way
-// back to the wizard. Whatever the worker reports is handed to the UI thread as posted tasks, in
-// the order of the calls, and dropped there once the wizard is gone; the worker itself never
-// touches the window. Every operation is called on the worker's thread.
-class InstallJob {
+// The package the wizard installs: the build's unless a test program has named another one before
+// the program starts (from a static initialiser; nothing else runs yet).
+void SetInstallPackageUrl(const std::string& url);
+
+// One installation run as the background thread runs it: the worker with copies of the wizard's
+// inputs, and the way back to the wizard. Whatever the worker reports is handed to the UI thread
+// as posted tasks, in the order of the calls, and dropped there once the wizard is gone; the
+// worker itself never touches the window. The sink calls come on the worker's thread; Cancel may
+// come from the UI thread.
+class InstallJob : public InstallSink {
  public:
-  InstallJob(ExePageWnd& wizard, InstallContext context,
+  InstallJob(ExePageWnd& wizard, const InstallContext& context,
              std::shared_ptr<std::atomic<bool>> finished);
 
-  const InstallContext& Context() const { return context_; }
   // True once the wizard has been destroyed (an exit confirmed during the installation).
   bool WizardGone() const { return wizardAlive_.expired(); }
 
-  // A whole percentage for the bar and the label (extraction and the steps after it).
-  void Progress(int percent);
-  // The transfer's byte counts, as often as it reports them; always continues the transfer.
-  bool OnDownloadProgress(int64_t total, int64_t received, double speed);
-  // A statistics event with the wizard's identity; returns once it has been sent or given up.
-  void ReportEvent(const std::string& node, const std::string& fatherNode);
-  // Switches the wizard to the finish page.
-  void ShowFinishPage();
-  // The installation is complete: closing no longer asks.
-  void MarkFinished() { finished_->store(true); }
+  // Runs the worker to its end on the calling thread; a success marks the installation finished
+  // while the wizard still exists.
+  void Run();
+  // The running transfer stops at its next progress call and nothing further runs.
+  void Cancel() { worker_.Cancel(); }
+
+  void Progress(int percent) override;
+  void DownloadProgress(int64_t total, int64_t received, double speed) override;
+  void ReportEvent(const std::string& node, const std::string& fatherNode) override;
+  void ShowFinishPage() override;
+  void ShowFailure(InstallResult result) override;
 
  private:
   void PostToWizard(std::function<void(ExePageWnd&)> task);
@@ -39,10 +45,6 @@ class InstallJob {
   ExePageWnd* wizard_;  // only touched by tasks on the UI thread while wizardAlive_ holds
   std::weak_ptr<const bool> wizardAlive_;
   const InstallContext context_;
+  InstallWorker worker_;
   std::shared_ptr<std::atomic<bool>> finished_;
 };
-
-// Stands in for the install worker until it is part of the program: shows a download and an
-// installation running on the progress page, then the finish page. Installs and reports nothing.
-// Stops early once the wizard is gone.
-void RunStandInInstall(InstallJob& job);

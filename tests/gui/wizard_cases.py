@@ -15,8 +15,10 @@ import shutil
 import ssl
 import tempfile
 import time
+import urllib.error
 import urllib.parse
 import urllib.request
+import zipfile
 
 CONVERT = "/usr/bin/convert"
 COMPARE = "/usr/bin/compare"
@@ -47,6 +49,14 @@ PATH_AND_SPACE_AREA = (40, 140, 450, 225)
 BELOW_POPUP = (314, 350)
 # Content rectangle of the progress bar and its label: they change while the page shows.
 PROGRESS_AREA = (40, 270, 560, 330)
+# What a failed installation adds to the progress page (window coordinates).
+FAILED = {"closebtn": (599, 29), "btn_retry": (314, 363)}
+# The good package's files, by name inside the install folder.
+GOOD_FILES = {"文档/说明.txt": "青禾 readme\n", "Common/settings.ini": "[a]\nb=c\n",
+              "data/数据.bin": "0123456789abcdef" * 256}
+# A download that never ends: unless a case names a package, the wizard stays on the progress
+# page until it is closed.
+STALLED_PACKAGE = "/stall"
 
 
 from gui_test import wait_for
@@ -69,10 +79,19 @@ class Stats:
     def base_url(self):
         return f"https://localhost:{self.port}{self.prefix}"
 
+    def url(self, target):
+        """An address of the test server for the installer's package."""
+        return f"https://localhost:{self.port}{target}"
+
     def events(self):
         url = f"https://localhost:{self.port}/recorded-all{self.prefix}"
-        with urllib.request.urlopen(url, context=self.context, timeout=10) as answer:
-            lines = answer.read().decode("latin-1").splitlines()
+        try:
+            with urllib.request.urlopen(url, context=self.context, timeout=10) as answer:
+                lines = answer.read().decode("latin-1").splitlines()
+        except urllib.error.HTTPError as error:
+            if error.code != 404:  # nothing recorded yet
+                raise
+            lines = []
         events = []
         for target in lines:
             data = urllib.parse.unquote(target.split("data=", 1)[1])
@@ -96,12 +115,13 @@ class Stats:
 class Wizard:
     """One running installer and its window."""
 
-    def __init__(self, g, stats, file_name=None, extra_env=None):
+    def __init__(self, g, stats, file_name=None, extra_env=None, package=STALLED_PACKAGE):
         self.g = g
         self.stats = stats
         ca = os.path.join(g.server_dir, "ca.pem")
         env = {"QH_TEST_STATS_URL": stats.base_url(),
-               "QH_TEST_CA_FILE": ("Z:" + ca) if g.target == "win64" else ca}
+               "QH_TEST_CA_FILE": ("Z:" + ca) if g.target == "win64" else ca,
+               "QH_TEST_PACKAGE_URL": stats.url(package)}
         env.update(extra_env or {})
         self.process = g.launch("InstallPageTest", env, copy_as=file_name)
         self.window = g.find_window(TITLE)
@@ -206,6 +226,26 @@ class Wizard:
 
 def same_picture(g, a, b, mask=None):
     return g.compare_content(a, b, mask) == 0
+
+
+def serve_package(g, name, files):
+    """A ZIP archive of `files` served by the test server; its target there."""
+    name = f"gui-{name}-{os.getpid()}.zip"
+    with zipfile.ZipFile(os.path.join(g.server_dir, "packages", name), "w", zipfile.ZIP_STORED) as z:
+        for path, text in files.items():
+            z.writestr(path, text.encode("utf-8"))  # stored: well above the 512-byte minimum
+    return "/package/" + name
+
+
+def installed_files(g, files):
+    """The installed copies of `files` under the case's scratch folder (the Wine prefix too)."""
+    found = {}
+    for root, _, names in os.walk(g.scratch):
+        for path in files:
+            if os.path.basename(path) in names and root.replace(os.sep, "/").endswith(os.path.dirname(path)):
+                with open(os.path.join(root, os.path.basename(path)), encoding="utf-8", newline="") as f:
+                    found[path] = f.read()
+    return found
 
 
 # --- cases ------------------------------------------------------------------------------------
@@ -365,23 +405,73 @@ def case_exit_popup_every_page(g):
             assert same_picture(g, before, after), f"page {page} changed after {closer}"
     assert stats.nodes() == ["inst"], stats.nodes()
 
-    # Page 2: the installation runs on behind the popup.
+    # Page 2: the (stalled) download runs on behind the popup; confirming ends it and the program
+    # within seconds, with nothing further reported.
     w.click(LICENCE["installPage"])
     w.assert_page(2, "page2", limit=600)
     w.key("alt+F4")
     popup = w.assert_popup("popup-page2")
     w.click(POPUP["btn_cancel"], popup)
     w.popup_gone(popup)
-    w.assert_page(3, "page3")
+    w.assert_page(2, "page2-after-cancel", limit=600)
+    w.key("alt+F4")
+    w.click(POPUP["btn_ok"], w.assert_popup("popup-page2-again"))
+    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
+    assert stats.nodes() == ["inst", "install", "iclose"], stats.nodes()
+
+    # Page 3 (installed): the cross and Alt+F4 end the program without asking.
+    for closer in ("cross", "alt+F4"):
+        w = Wizard(g, stats, package=serve_package(g, "popup", GOOD_FILES))
+        w.click(WELCOME["installPage"])
+        w.assert_page(3, f"page3-{closer}")
+        if closer == "cross":
+            w.click(FINISH["closebtn"])
+        else:
+            w.key("alt+F4")
+        assert w.process.wait(EXIT_LIMIT[g.target]) == 0
+
+
+def case_install_good_package(g):
+    """"立即安装" installs a good package from the test server: the progress page, then the
+    finish page; the files are in the install folder and "succeed" is reported after
+    "install"."""
+    stats = Stats(g, "good")
+    w = Wizard(g, stats, package=serve_package(g, "good", GOOD_FILES))
+    stats.wait_node("inst")
+    w.click(WELCOME["installPage"])
+    w.assert_page(3, "page3", timeout=60)
+    succeeded = stats.wait_node("succeed")
+    assert len(succeeded) == 1 and succeeded[0]["fathernode"] == "install", succeeded
+    assert stats.nodes() == ["inst", "install", "succeed"], stats.nodes()
+    assert installed_files(g, GOOD_FILES) == GOOD_FILES, installed_files(g, GOOD_FILES)
     w.click(FINISH["closebtn"])
     assert w.process.wait(EXIT_LIMIT[g.target]) == 0
-    assert stats.nodes() == ["inst", "install"], stats.nodes()
 
-    w = Wizard(g, stats)
+
+def case_install_failure_shown(g):
+    """A package that is not there (404): every attempt fails, "error" is reported, and the
+    progress page names the failure and offers "重试" (which runs the whole download again) and a
+    close cross that ends the program without the popup."""
+    stats = Stats(g, "missing")
+    w = Wizard(g, stats, package=f"/status/404?run={stats.prefix.strip('/')}")
+    stats.wait_node("inst")
     w.click(WELCOME["installPage"])
-    w.assert_page(3, "page3-again")
-    w.key("alt+F4")
+    errors = stats.wait_node("error", timeout=60)
+    assert len(errors) == 1 and errors[0]["fathernode"] == "install", errors
+    reference, _ = w.page_reference(2)
+
+    def failure_shown():
+        shot = w.shot("page2-failed")
+        # The failure text replaces the percentage; "重试" and the cross are added.
+        return shot if w.differs(shot, reference, PROGRESS_AREA) > 300 else None
+    wait_for(failure_shown, 20, "the failure and its buttons", step=0.3)
+    w.click(FAILED["btn_retry"])
+    wait_for(lambda: stats.nodes().count("error") == 2, 60, "the retried installation to fail")
+    w.shot("page2-failed-again")
+    w.click(FAILED["closebtn"])
     assert w.process.wait(EXIT_LIMIT[g.target]) == 0
+    assert not g.windows_titled(POPUP_TITLE), "the popup opened"
+    assert stats.nodes() == ["inst", "install", "error", "error"], stats.nodes()
 
 
 def case_slow_statistics_server(g):
@@ -408,5 +498,7 @@ def cases(target):
         ("wizard_custom_folder", case_custom_folder),
         ("wizard_exit_popup_every_page", case_exit_popup_every_page),
         ("wizard_slow_statistics_server", case_slow_statistics_server),
+        ("wizard_install_good_package", case_install_good_package),
+        ("wizard_install_failure_shown", case_install_failure_shown),
     ]
 

@@ -2,11 +2,11 @@
 // space texts, download progress on the bar and the label.
 #include <gtest/gtest.h>
 
+#include "engine/install_display.h"
 #include "sys/disk_space.h"
 #include "sys/environment.h"
 #include "sys/text.h"
 #include "wizard/install_location.h"
-#include "wizard/progress_text.h"
 #include "wizard/setup_identity.h"
 
 namespace {
@@ -123,20 +123,20 @@ TEST(ProgressTextTest, DownloadMapsOntoTheFirstHalfOfTheBar) {
   };
   for (const auto& c : cases) {
     double percent = -1;
-    EXPECT_EQ(DownloadPercent(c.total, c.received, percent), c.shown) << c.total << " " << c.received;
+    EXPECT_EQ(DownloadBarValue(c.total, c.received, percent), c.shown) << c.total << " " << c.received;
     if (c.shown) EXPECT_DOUBLE_EQ(percent, c.percent);
     else EXPECT_EQ(percent, -1);
   }
 }
 
 TEST(ProgressTextTest, LabelsShowAFigureBelowAHundredOnly) {
-  EXPECT_EQ(Utf16ToUtf8(DownloadProgressLabel(2)), "正在安装，请不要关闭：2%");
-  EXPECT_EQ(Utf16ToUtf8(DownloadProgressLabel(37.2)), "正在安装，请不要关闭：37%");
-  EXPECT_EQ(Utf16ToUtf8(DownloadProgressLabel(99.7)), "正在安装，请不要关闭：100%");
-  EXPECT_EQ(Utf16ToUtf8(DownloadProgressLabel(100)), "正在安装，请不要关闭：");
-  EXPECT_EQ(Utf16ToUtf8(InstallProgressLabel(96)), "正在安装，请不要关闭：96%");
-  EXPECT_EQ(Utf16ToUtf8(InstallProgressLabel(99)), "正在安装，请不要关闭：99%");
-  EXPECT_EQ(Utf16ToUtf8(InstallProgressLabel(100)), "正在安装，请不要关闭：");
+  EXPECT_EQ(Utf16ToUtf8(ProgressText(2)), "正在安装，请不要关闭：2%");
+  EXPECT_EQ(Utf16ToUtf8(ProgressText(37.2)), "正在安装，请不要关闭：37%");
+  EXPECT_EQ(Utf16ToUtf8(ProgressText(99.7)), "正在安装，请不要关闭：100%");
+  EXPECT_EQ(Utf16ToUtf8(ProgressText(100)), "正在安装，请不要关闭：");
+  EXPECT_EQ(Utf16ToUtf8(ProgressText(96)), "正在安装，请不要关闭：96%");
+  EXPECT_EQ(Utf16ToUtf8(ProgressText(99)), "正在安装，请不要关闭：99%");
+  EXPECT_EQ(Utf16ToUtf8(ProgressText(100)), "正在安装，请不要关闭：");
 }
 
 }  // namespace

@@ -34,6 +34,14 @@ Control* Box::Add(std::unique_ptr<Control> child) {
   return children_.back().get();
 }
 
+Control* Box::Insert(size_t index, std::unique_ptr<Control> child) {
+  if (index >= children_.size()) return Add(std::move(child));
+  child->SetParent(this);
+  Control* inserted = children_.insert(children_.begin() + index, std::move(child))->get();
+  Invalidate();
+  return inserted;
+}
+
 void Box::PaintChildren(PaintContext& context) {
   for (const auto& child : children_) child->Paint(context);
 }

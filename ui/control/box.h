@@ -23,6 +23,8 @@ class Box : public Control {
 
   // Appends a child after the existing ones; the box owns it.
   Control* Add(std::unique_ptr<Control> child);
+  // Places a child before the one at `index` (after the last when past it); the box owns it.
+  Control* Insert(size_t index, std::unique_ptr<Control> child);
   const std::vector<std::unique_ptr<Control>>& Children() const { return children_; }
   Control* ChildAt(size_t index) const { return index < children_.size() ? children_[index].get() : nullptr; }
 
