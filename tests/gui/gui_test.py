@@ -287,25 +287,6 @@ class Gui:
         self.xdotool("windowfocus", "--sync", window)
         self.xdotool("key", keys)
 
-    def choose_folder(self, title, folder):
-        chooser = self.find_window(title, 20)
-        if self.target == "linux":
-            # GTK opens on its recent files, where a typed path leads nowhere: go home first
-            # (Alt+Home), type the path into the location field (Ctrl+L), open it (Return) and
-            # choose it ("_OK").
-            for keys in ("alt+Home", "ctrl+l"):
-                self.key(chooser, keys)
-                time.sleep(0.3)
-            self.xdotool("type", "--delay", "20", folder)
-            for keys in ("Return", "alt+o"):
-                time.sleep(0.5)
-                self.xdotool("key", keys)
-        else:
-            # SHBrowseForFolder with its edit box: the typed path is chosen by Return (OK).
-            self.xdotool("type", "--delay", "20", self.native_path(folder))
-            self.xdotool("key", "Return")
-        wait_for(lambda: not self.is_viewable(chooser) or None, 15, "the chooser to close")
-
     def native_path(self, path):
         return ("Z:" + path.replace("/", "\\")) if self.target == "win64" else path
 
