@@ -26,6 +26,12 @@ class InstallSink {
   virtual void ShowFailure(InstallResult result) = 0;
   // Before each download attempt: 0 is the first, 1 to 9 the fallbacks with their name server.
   virtual void DownloadAttempt(int attempt, const std::string& nameServers) {}
+  // For the install log: how each attempt ended, the package that arrived, and each later step
+  // as a short line ("extraction: complete", "shortcuts created").
+  virtual void DownloadFinished(int attempt, const std::string& nameServers,
+                                const DownloadOutcome& outcome) {}
+  virtual void PackageReceived(uint64_t size, const std::string& sha256) {}
+  virtual void StepDone(const std::string& text) {}
 };
 
 // What the worker fetches and registers: the build's settings by default.
@@ -34,6 +40,7 @@ struct InstallSettings {
   std::string packageSha256;  // 64 lower-case hex digits, or empty: not checked
   ComponentProfile components;
   long stallSeconds = HttpClient::kDefaultStallSeconds;  // no byte this long: the attempt fails
+  bool launchProduct = true;  // false for unattended installs: the product is not started
 
   static InstallSettings FromBuild();
 };

@@ -23,7 +23,8 @@ void SendStatisticsEvent(const std::string& appId, const std::string& deviceId,
                          const std::string& bdvid);
 
 // The same report to another server ("https://host[:port]" plus an optional path prefix).
-void SendStatisticsEventTo(const std::string& baseUrl, const StatisticsEvent& event);
+// Returns the server's HTTP status, 0 when no answer arrived.
+long SendStatisticsEventTo(const std::string& baseUrl, const StatisticsEvent& event);
 
 // The request address for `event` at `time` (seconds since 1970): baseUrl, then
 // "/api/count/flow?data=" and the signed nine-key JSON object, percent-encoded.
