@@ -86,6 +86,9 @@ std::string HeaderValue(const std::string& line, size_t nameLength) {
 // One download in flight: the file, where a resumed transfer starts, and what the final
 // response's headers said.
 struct Transfer {
+  Transfer(CURL* handle, std::FILE* file, const WString& path, int64_t offset)
+      : handle(handle), file(file), path(path), offset(offset) {}
+
   CURL* handle;
   std::FILE* file;
   WString path;

@@ -143,12 +143,12 @@ class SilentInstallTest : public ::testing::TestWithParam<Case> {
 
   void ExpectLogHolds(const std::vector<std::string>& expected) {
     const std::vector<std::string> lines = LogLines();
+    const std::string text = ReadWholeFile(run.options.logPath);
     size_t at = 0;
     for (const std::string& want : expected) {
       while (at < lines.size() && lines[at].compare(0, want.size(), want) != 0) ++at;
-      EXPECT_LT(at, lines.size()) << "missing in order: " << want;
+      ASSERT_LT(at, lines.size()) << "missing in order: " << want << "\nlog:\n" << text;
     }
-    const std::string text = ReadWholeFile(run.options.logPath);
     EXPECT_EQ(text.find(kDeviceId), std::string::npos);
     EXPECT_EQ(text.find("sign"), std::string::npos);
   }
@@ -193,7 +193,7 @@ TEST_P(SilentInstallTest, Runs) {
 
   if (c.exitCode == 0) {
     EXPECT_EQ(ReadWholeFile(installDir + u"文档" + sep + u"说明.txt"), "青禾 readme\n");
-    EXPECT_EQ(ReadWholeFile(installDir + u"big.bin"), test_server::Pattern(300000));
+    EXPECT_TRUE(ReadWholeFile(installDir + u"big.bin") == test_server::Pattern(300000));
     EXPECT_FALSE(ReadWholeFile(installDir + u"main.ini").empty());
     // The product is not started by an unattended install.
     for (const std::string& line : LogLines()) EXPECT_NE(line.compare(0, 8, "started "), 0);
@@ -230,7 +230,7 @@ TEST_F(SilentInstallTest, UnwritableLogDoesNotStopTheInstall) {
   run.settings.packageUrl = test_server::Url("/package/" + name);
   run.options.logPath = scratch.path + u"logs";  // a folder
   EXPECT_EQ(RunSilentInstall(run), 0);
-  EXPECT_EQ(ReadWholeFile(installDir + u"big.bin"), test_server::Pattern(300000));
+  EXPECT_TRUE(ReadWholeFile(installDir + u"big.bin") == test_server::Pattern(300000));
   DeleteFilePath(served);
 }
 
