@@ -106,16 +106,14 @@ InstallResult InstallWorker::Run(InstallSink& runSink) {
   if (Cancelled()) return InstallResult::kCancelled;
   if (!extraction.Ok()) return Fail(ExtractionFailure(extraction.error));
 
-  WriteUninstallEntry(context);
-  WriteInstallRecord(context);
-  sink->StepDone("uninstall entry and main.ini written");
+  const StepLog log = [this](const std::string& line) { sink->StepDone(line); };
+  WriteUninstallEntry(context, log);
+  WriteInstallRecord(context, log);
   sink->Progress(96);
   if (Cancelled()) return InstallResult::kCancelled;
 
-  CreateShortcuts(context);
-  sink->StepDone("shortcuts created");
-  RegisterComponents(context, settings.components);
-  sink->StepDone("components registered");
+  CreateShortcuts(context, log);
+  RegisterComponents(context, settings.components, log);
   sink->Progress(97);
   if (Cancelled()) return InstallResult::kCancelled;
 
@@ -123,6 +121,8 @@ InstallResult InstallWorker::Run(InstallSink& runSink) {
   if (settings.launchProduct) {
     LaunchAsDesktopUser(program, context.installDir);
     sink->StepDone("started " + Utf16ToUtf8(program));
+  } else {
+    sink->StepDone("not started: " + Utf16ToUtf8(program));
   }
   sink->ShowFinishPage();
   sink->ReportEvent("succeed", kInstallNode);

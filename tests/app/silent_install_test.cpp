@@ -41,11 +41,18 @@ struct Case {
 };
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
+std::string UninstallLine(const char* value) {
+  return "registry HKCU\\" + std::string(kUninstallKeyRoot) + WideToAnsi(kProductKey) + " " + value +
+         ": written";
+}
+
 const std::vector<std::string> kSucceededLines = {
-    "start: installer ", "install folder ", "event inst: delivered, status 200",
+    "start: installer 1.25.6.91, arguments: /S /LOG=", "install folder ", "event inst: delivered, status 200",
     "event install (after inst): delivered, status 200", "download attempt 1: status 200, ",
-    "package: ", "extraction: complete", "uninstall entry and main.ini written", "shortcuts created",
-    "components registered", "event succeed (after install): delivered, status 200",
+    "package: ", "extraction: complete", UninstallLine("DisplayName"), UninstallLine("Publisher"),
+    "file ", "shortcut ", "shortcut ", "shortcut ",
+    "registry HKLM\\SOFTWARE\\BCL Technologies\\easyConverter SDK 5 RtfPath: written",
+    "not started: ", "event succeed (after install): delivered, status 200",
     "end: installed, exit code 0"};
 
 const Case kCases[] = {
@@ -197,6 +204,8 @@ TEST_P(SilentInstallTest, Runs) {
     EXPECT_FALSE(ReadWholeFile(installDir + u"main.ini").empty());
     // The product is not started by an unattended install.
     for (const std::string& line : LogLines()) EXPECT_NE(line.compare(0, 8, "started "), 0);
+    EXPECT_NE(ReadWholeFile(run.options.logPath).find("main.ini: 9 keys written, 0 failed"),
+              std::string::npos);
   } else if (c.package == Package::kCrcDamaged) {
     // The sound entries landed; no records were written for a damaged package.
     EXPECT_EQ(ReadWholeFile(installDir + u"main.ini"), "<missing>");
