@@ -207,18 +207,20 @@ void SetTrust(CURL* handle, const Trust& trusted) {
   }
 }
 
-// The system's proxy for `url`, also without credentials (for the log).
-void SetProxy(CURL* handle, const std::string& url, std::string* shown) {
+// "scheme://host:port" of a proxy address, without the credentials it may carry.
+std::string WithoutCredentials(const std::string& proxy) {
+  const size_t at = proxy.rfind('@');
+  if (at == std::string::npos) return proxy;
+  const size_t marker = proxy.find("://");
+  return proxy.substr(0, marker == std::string::npos ? 0 : marker + 3) + proxy.substr(at + 1);
+}
+
+// Sends the transfer through the proxy the system names for `url` and returns that proxy.
+std::string SetProxy(CURL* handle, const std::string& url) {
   const std::string proxy = SystemProxyFor(url);
   // Empty text means a direct connection: libcurl then reads no environment of its own.
   curl_easy_setopt(handle, CURLOPT_PROXY, proxy.c_str());
-  if (!shown) return;
-  *shown = proxy;
-  size_t at = proxy.rfind('@');
-  size_t marker = proxy.find("://");
-  if (at != std::string::npos)
-    shown->erase(marker == std::string::npos ? 0 : marker + 3,
-                 at + 1 - (marker == std::string::npos ? 0 : marker + 3));
+  return proxy;
 }
 
 }  // namespace
@@ -303,7 +305,7 @@ long HttpClient::Get(const std::string& url, std::string& text, const WString& m
   std::memset(errorBuffer, 0, sizeof errorBuffer);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(h, CURLOPT_URL, effectiveUrl.c_str());
-  SetProxy(h, effectiveUrl, nullptr);
+  SetProxy(h, effectiveUrl);
   CURLcode code = curl_easy_perform(h);
   // Unset before freeing, so that the handle never points at a freed list.
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
@@ -337,11 +339,13 @@ int64_t HttpClient::ResumeKeptPart(const std::string& url, const WString& target
     return 0;
   }
   const uint64_t size = GetFileSize64(kept.Path());
-  const bool back = size != kNoFileSize && size > 0 && RenamePath(kept.Path(), target);
+  if (size == kNoFileSize || size == 0 || !RenamePath(kept.Path(), target)) {
+    DropKeptPart();
+    return 0;
+  }
   validator = kept.validator;
-  if (!back) DropKeptPart();
   kept = KeptPart();
-  return back ? static_cast<int64_t>(size) : 0;
+  return static_cast<int64_t>(size);
 }
 
 bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, const char* url,
@@ -369,7 +373,7 @@ bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, 
                           Clock::time_point()};
   curl_easy_setopt(h, CURLOPT_URL, url);
   SetTrust(h, CurrentTrust());
-  SetProxy(h, url, &lastDownload.proxy);
+  lastDownload.proxy = WithoutCredentials(SetProxy(h, url));
   curl_easy_setopt(h, CURLOPT_HEADER, 0L);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &ReadHeader);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);

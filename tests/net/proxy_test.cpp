@@ -137,6 +137,11 @@ TEST_F(ProxyTest, FollowsTheUserSetting) {
   SetUserProxy(std::string(), std::string());
   EXPECT_EQ(NewTunnels(), 0u);
 
+  // Credentials in the setting reach the proxy but not the figures that go into the log.
+  SetUserProxy("user:secret@" + proxy, std::string());
+  ASSERT_TRUE(Download(client));
+  EXPECT_EQ(client.LastDownload().proxy, "http://" + proxy);
+
   // A proxy that cannot be reached fails the transfer rather than being passed by.
   SetUserProxy("127.0.0.1:" + test_server::HostAndPort(Listener::kRefused).substr(10),
                std::string());

@@ -43,6 +43,7 @@ Paths (every listener):
   /body/nul, /body/badutf8, /body/split   bodies with a NUL, invalid UTF-8, and a Chinese text
                             sent in two writes that split a character
   /headers                  the request headers, one "Name: value" line each
+  /pac?proxy=HOST:PORT      a proxy configuration script that sends every address to that proxy
   PREFIX/api/count/flow?... a statistics report: recorded under PREFIX, answered 200
   /recorded/PREFIX          the last request target recorded under /PREFIX, or 404
   /recorded-all/PREFIX      every request target recorded under /PREFIX, one a line, in order
@@ -182,6 +183,10 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(0.3)
             self.wfile.write(SPLIT_BODY[4:])
+        elif head == "pac":
+            proxy = query.get("proxy", [""])[0]
+            script = 'function FindProxyForURL(url, host) { return "PROXY %s"; }\n' % proxy
+            self.send_body(200, script.encode(), "application/x-ns-proxy-autoconfig")
         elif head == "headers":
             lines = "".join(f"{k}: {v}\n" for k, v in self.headers.items())
             self.send_body(200, lines.encode("latin-1"))

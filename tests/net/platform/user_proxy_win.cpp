@@ -16,20 +16,19 @@ void AppendText(std::vector<uint8_t>& blob, const std::string& text) {
   blob.insert(blob.end(), text.begin(), text.end());
 }
 
-}  // namespace
-
 // The binary record Windows keeps per connection ("DefaultConnectionSettings"): version, change
-// counter, flags (1 direct, 2 manual proxy), then proxy, exceptions and script address, each as a
-// length and its bytes.
-void SetUserProxy(const std::string& proxy, const std::string& exceptions) {
+// counter, flags (1 direct, 2 manual proxy, 4 configuration script), then proxy, exceptions and
+// script address, each as a length and its bytes.
+void WriteSettings(uint32_t flags, const std::string& proxy, const std::string& exceptions,
+                   const std::string& script) {
   static uint32_t counter = 0;
   std::vector<uint8_t> blob;
   AppendDword(blob, 0x46);
   AppendDword(blob, ++counter);
-  AppendDword(blob, proxy.empty() ? 1 : 3);
+  AppendDword(blob, flags);
   AppendText(blob, proxy);
   AppendText(blob, exceptions);
-  AppendText(blob, std::string());
+  AppendText(blob, script);
   blob.resize(blob.size() + 32, 0);
   HKEY key;
   if (RegCreateKeyExW(HKEY_CURRENT_USER,
@@ -39,4 +38,14 @@ void SetUserProxy(const std::string& proxy, const std::string& exceptions) {
   RegSetValueExW(key, L"DefaultConnectionSettings", 0, REG_BINARY, blob.data(),
                  static_cast<DWORD>(blob.size()));
   RegCloseKey(key);
+}
+
+}  // namespace
+
+void SetUserProxy(const std::string& proxy, const std::string& exceptions) {
+  WriteSettings(proxy.empty() ? 1 : 3, proxy, exceptions, std::string());
+}
+
+void SetUserProxyScript(const std::string& scriptUrl) {
+  WriteSettings(5, std::string(), std::string(), scriptUrl);
 }
