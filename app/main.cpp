@@ -1,18 +1,92 @@
-// Process entry of the installer: one instance per user, the UI thread on this thread.
+// Process entry of the installer: the command line, one instance per user, then either the wizard
+// with its UI thread on this thread or an unattended installation.
+#include <memory>
+
+#include "app/installer_options.h"
 #include "app/main_thread.h"
 #include "app/product_profile.h"
+#include "app/silent_install.h"
+#include "engine/install_log.h"
+#include "net/device_id.h"
+#include "sys/environment.h"
 #include "sys/single_instance.h"
+#include "ui/window/system_dialogs.h"
 #include "ui/window/ui_loop.h"
 #include "wizard/exe_page_wnd.h"
+#include "wizard/install_job.h"
+#include "wizard/install_location.h"
+#include "wizard/setup_identity.h"
+#include "wizard/statistics_server.h"
 
-int main() {
-  SingleInstance instance;
-  if (!instance.Acquire(kMutexName)) return 0;  // another installer runs: leave silently
+namespace {
+
+WString JoinArguments(const std::vector<WString>& arguments) {
+  WString line;
+  for (const WString& argument : arguments) line += (line.empty() ? u"" : u" ") + argument;
+  return line;
+}
+
+// An unattended run asked for anywhere on the line, even next to a mistake: it must not wait for
+// someone to dismiss a message.
+bool SilentRequested(const std::vector<WString>& arguments) {
+  for (const WString& argument : arguments) {
+    InstallerOptions options;
+    WString ignored;
+    if (ParseInstallerOptions({argument}, options, ignored) && options.silent) return true;
+  }
+  return false;
+}
+
+int RunSilently(const InstallerOptions& options, const WString& arguments) {
+  SilentRun run;
+  run.options = options;
+  run.arguments = arguments;
+  std::string deviceId;
+  EnsureDeviceId(deviceId);
+  run.context = MakeInstallContext(OwnSetupIdentity(), deviceId, GetNativeBitness(), WString());
+  run.defaultParent = DefaultInstallParent(GetLocalAppDataFolder());
+  run.settings = InstallerSettings();
+  run.sendEvent = [](const StatisticsEvent& event) { return SendWizardEvent(event); };
+  return RunSilentInstall(run);
+}
+
+int RunWizard(const InstallerOptions& options, const WString& arguments) {
+  WizardOptions wizard{options.parentFolder, nullptr};
+  if (!options.logPath.empty()) {
+    wizard.log = std::make_shared<InstallLog>();
+    wizard.log->Open(options.logPath);
+    wizard.log->Start(GetOwnFileVersion(), arguments);
+  }
   ui::InstallUiLoop();
   {
-    MainThread thread([] { return new ExePageWnd(); });
+    MainThread thread([wizard] { return new ExePageWnd(wizard); });
     thread.RunOnCurrentThread(nbase::LoopKind::kUi);
   }
+  if (wizard.log) wizard.log->Step("end: the wizard closed, exit code 0");
+  return kExitInstalled;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<WString> arguments = ProgramArguments(argc, argv);
+  InstallerOptions options;
+  WString error;
+  if (!ParseInstallerOptions(arguments, options, error)) {
+    if (!SilentRequested(arguments))
+      ui::ShowCommandLineMessage(error + u"\n\n" + UsageText(), kDisplayName, true);
+    return kExitUsage;
+  }
+  if (options.help) {
+    ui::ShowCommandLineMessage(UsageText(), kDisplayName, false);
+    return kExitInstalled;
+  }
+
+  SingleInstance instance;
+  // Another installer runs: the wizard leaves without a word, an unattended run says so.
+  if (!instance.Acquire(kMutexName)) return options.silent ? kExitAlreadyRunning : kExitInstalled;
+  const WString line = JoinArguments(arguments);
+  const int code = options.silent ? RunSilently(options, line) : RunWizard(options, line);
   instance.Release();
-  return 0;
+  return code;
 }

@@ -14,7 +14,10 @@ class CountingSink : public InstallSink {
  public:
   void Progress(int) override { ++progressPosts; }
   void DownloadProgress(int64_t, int64_t, double) override { ++downloadPosts; }
-  void ReportEvent(const std::string&, const std::string&) override { ++events; }
+  long ReportEvent(const std::string&, const std::string&) override {
+    ++events;
+    return 0;
+  }
   void ShowFinishPage() override {}
   void ShowFailure(InstallResult) override {}
 

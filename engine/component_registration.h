@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/install_context.h"
+#include "engine/step_log.h"
 #include "sys/text.h"
 
 // What RegisterComponents registers: the product profile's values by default.
@@ -19,6 +20,7 @@ struct ComponentProfile {
 // Starts the association tool, the extra program and regsvr32 for each listed DLL (none of them
 // waited for), then writes the document-conversion SDK's three folder values in the 32-bit view
 // of HKEY_LOCAL_MACHINE. Nothing is reported.
-void RegisterComponents(const InstallContext& context, const ComponentProfile& profile);
+void RegisterComponents(const InstallContext& context, const ComponentProfile& profile,
+                        const StepLog& log = StepLog());
 
 constexpr char kSdkRegistryKey[] = "SOFTWARE\\BCL Technologies\\easyConverter SDK 5";

@@ -29,7 +29,8 @@ StepError ReplaceInUse(PackageReader& reader, int index, const WString& destinat
 }
 
 StepResult ExtractEntries(const WString& archivePath, const WString& installDir,
-                          const WString& tempDir, const std::function<void(int)>& progress) {
+                          const WString& tempDir, const std::function<void(int)>& progress,
+                          const EntryFailure& entryFailed) {
   StepResult result;
   PackageReader reader;
   if (StepError opened = reader.Open(archivePath); opened != StepError::kNone) {
@@ -37,21 +38,30 @@ StepResult ExtractEntries(const WString& archivePath, const WString& installDir,
     return result;
   }
   const int n = reader.EntryCount();
+  result.items = n;
   std::vector<WString> emptyFiles;
   std::vector<WString> names(static_cast<size_t>(n));
+  std::vector<WString> archiveNames(static_cast<size_t>(n));
+  auto fail = [&](int i, StepError why) {
+    if (why == StepError::kNone) return;
+    result.Fail(why);
+    if (entryFailed)
+      entryFailed(archiveNames[i].empty() ? FormatString(u"#%d", i) : archiveNames[i], why);
+  };
 
   for (int i = 0; i < n; ++i) {
     PackageEntry entry;
     WString destination;
     if (!reader.Entry(i, entry)) {
-      result.Fail(StepError::kEntryNotRead);
+      fail(i, StepError::kEntryNotRead);
     } else if (entry.nameTooLong) {
-      result.Fail(StepError::kNameTooLong);
+      fail(i, StepError::kNameTooLong);
     } else {
+      archiveNames[i] = entry.name;
       names[i] = CleanEntryName(entry.name);
       destination = installDir + names[i];
       if (!names[i].empty() && PathTooLong(destination)) {
-        result.Fail(StepError::kNameTooLong);
+        fail(i, StepError::kNameTooLong);
         names[i].clear();
       }
     }
@@ -59,7 +69,7 @@ StepResult ExtractEntries(const WString& archivePath, const WString& installDir,
       DeleteFilePath(destination);
       if (StepError first = reader.Extract(i, destination); first != StepError::kNone &&
           ReplaceInUse(reader, i, destination, installDir, tempDir) != StepError::kNone)
-        result.Fail(first);
+        fail(i, first);
       if (GetFileSize64(destination) == 0) emptyFiles.push_back(names[i]);
     }
     if (progress) progress(static_cast<int>(static_cast<double>(i) / n * 45 + 50));
@@ -78,7 +88,7 @@ StepResult ExtractEntries(const WString& archivePath, const WString& installDir,
       continue;
     WString destination = installDir + names[i];
     DeleteFilePath(destination);
-    result.Fail(reader.Extract(i, destination));
+    fail(i, reader.Extract(i, destination));
   }
   return result;
 }
@@ -93,10 +103,11 @@ std::string MakeRandomToken() {
 }
 
 StepResult ExtractPackageWithReason(const WString& archivePath, const WString& installDir,
-                                    const WString& tempDir, const std::function<void(int)>& progress) {
+                                    const WString& tempDir, const std::function<void(int)>& progress,
+                                    const EntryFailure& entryFailed) {
   // Extraction runs on the background thread, where an escaping exception would end the process.
   try {
-    return ExtractEntries(archivePath, installDir, tempDir, progress);
+    return ExtractEntries(archivePath, installDir, tempDir, progress, entryFailed);
   } catch (...) {
     StepResult result;
     result.Fail(StepError::kUnexpected);

@@ -18,9 +18,13 @@
 bool ExtractPackage(const WString& archivePath, const WString& installDir, const WString& tempDir,
                     const std::function<void(int)>& progress);
 
-// The same, with the first reason for a failure and the number of entries that failed.
+// The same, with the first reason for a failure, the number of entries and of those that failed.
+// `entryFailed`, when given, hears of each failed entry: its name as the archive gives it (or
+// "#index" when its header could not be read) and why.
+using EntryFailure = std::function<void(const WString& entry, StepError why)>;
 StepResult ExtractPackageWithReason(const WString& archivePath, const WString& installDir,
-                                    const WString& tempDir, const std::function<void(int)>& progress);
+                                    const WString& tempDir, const std::function<void(int)>& progress,
+                                    const EntryFailure& entryFailed = nullptr);
 
 // "%f" of a double drawn uniformly from [1.0, 2.0) by an mt19937 seeded from the system's
 // random source; a new generator per call.

@@ -4,21 +4,23 @@
 #include "sys/ini_file.h"
 #include "sys/registry.h"
 
-void WriteUninstallEntry(const InstallContext& context) {
+void WriteUninstallEntry(const InstallContext& context, const StepLog& log) {
   const std::string folder = WideToAnsi(context.installDir);
   const std::string icon = FormatString("%s%s", folder.c_str(), MainExeAnsiFor(context.osBits));
   const std::string uninstall = FormatString("\"%suninst.exe\"", folder.c_str());
   const std::string key = std::string(kUninstallKeyRoot) + WideToAnsi(kProductKey);
 
   RegistryRoot user(RegistryHive::kCurrentUser);
-  user.WriteString(key, "DisplayName", kDisplayNameAnsi);
-  user.WriteString(key, "UninstallString", uninstall);
-  user.WriteString(key, "DisplayIcon", icon);
-  user.WriteString(key, "DisplayVersion", kProductVersion);
-  user.WriteString(key, "Publisher", kPublisher);
+  const std::pair<const char*, std::string> values[] = {
+      {"DisplayName", kDisplayNameAnsi}, {"UninstallString", uninstall}, {"DisplayIcon", icon},
+      {"DisplayVersion", kProductVersion}, {"Publisher", kPublisher}};
+  for (const auto& [name, text] : values) {
+    const bool ok = user.WriteString(key, name, text);
+    LogStep(log, FormatString("registry HKCU\\%s %s: %s", key.c_str(), name, Outcome(ok)));
+  }
 }
 
-void WriteInstallRecord(const InstallContext& context) {
+void WriteInstallRecord(const InstallContext& context, const StepLog& log) {
   const WString path = context.installDir + u"main.ini";
   const std::string stamp = LocalTimeStamp();
   struct Item {
@@ -37,5 +39,10 @@ void WriteInstallRecord(const InstallContext& context) {
       {u"uinfo", u"app", context.appId},
   };
   // The time stamp is ASCII, so the code page conversion leaves it as it is.
-  for (const Item& item : items) WriteIniString(item.section, item.key, AnsiToWide(item.value), path);
+  int failed = 0;
+  for (const Item& item : items)
+    if (!WriteIniString(item.section, item.key, AnsiToWide(item.value), path)) ++failed;
+  // The values stay out of the log: one of them identifies the machine.
+  LogStep(log, FormatString("file %s: %d keys written, %d failed", Utf16ToUtf8(path).c_str(),
+                            static_cast<int>(sizeof items / sizeof items[0]) - failed, failed));
 }

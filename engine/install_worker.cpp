@@ -5,7 +5,6 @@
 #include "engine/install_records.h"
 #include "engine/package_settings.h"
 #include "engine/shortcuts.h"
-#include "net/http_client.h"
 #include "sys/file_system.h"
 #include "sys/private_folder.h"
 #include "sys/process.h"
@@ -77,38 +76,59 @@ InstallResult InstallWorker::Run(InstallSink& runSink) {
   const WString archive = temp.Path() + kProductKey + u".zip";
   const char* url = settings.packageUrl.c_str();
 
-  // Each attempt starts from nothing and leaves no file when it fails; the file decides.
-  sink->DownloadAttempt(0, std::string());
-  client.DownloadFile(this, &OnTransfer, url, std::string(), archive);
+  // Each attempt leaves no file at the archive path when it fails (the client keeps an
+  // interrupted transfer aside and continues it in the next attempt); the file decides.
+  auto attempt = [&](int index, const std::string& nameServers) {
+    sink->DownloadAttempt(index, nameServers);
+    client.DownloadFile(this, &OnTransfer, url, nameServers, archive);
+    sink->DownloadFinished(index, nameServers, client.LastDownload());
+  };
+  attempt(0, std::string());
   if (!PackagePresent(archive, false)) {
     for (int i = 0; i < kFallbackAttempts && !Cancelled(); ++i) {
-      sink->DownloadAttempt(i + 1, kFallbackDnsServers[i]);
-      client.DownloadFile(this, &OnTransfer, url, kFallbackDnsServers[i], archive);
+      attempt(i + 1, kFallbackDnsServers[i]);
       if (PackagePresent(archive, true)) break;
     }
   }
   if (Cancelled()) return InstallResult::kCancelled;
   if (!PackagePresent(archive, false)) return Fail(InstallResult::kDownloadFailed);
-  if (!settings.packageSha256.empty() && Sha256OfFile(archive) != settings.packageSha256)
+  const std::string digest = Sha256OfFile(archive);
+  sink->PackageReceived(GetFileSize64(archive), digest);
+  if (!settings.packageSha256.empty() && digest != settings.packageSha256)
     return Fail(InstallResult::kPackageDamaged);
 
   const StepResult extraction = ExtractPackageWithReason(
-      archive, context.installDir, temp.Path(), [this](int percent) { sink->Progress(percent); });
+      archive, context.installDir, temp.Path(), [this](int percent) { sink->Progress(percent); },
+      [this](const WString& entry, StepError why) {
+        sink->StepDone("entry " + Utf16ToUtf8(entry) + ": " + StepErrorText(why));
+      });
   DeleteFilePath(archive);
+  sink->StepDone(extraction.Ok()
+                     ? FormatString("extraction: complete, %d entries", extraction.items)
+                     : FormatString("extraction failed: %s, %d of %d entries failed",
+                                    StepErrorText(extraction.error), extraction.failures,
+                                    extraction.items));
   if (Cancelled()) return InstallResult::kCancelled;
   if (!extraction.Ok()) return Fail(ExtractionFailure(extraction.error));
 
-  WriteUninstallEntry(context);
-  WriteInstallRecord(context);
+  const StepLog log = [this](const std::string& line) { sink->StepDone(line); };
+  WriteUninstallEntry(context, log);
+  WriteInstallRecord(context, log);
   sink->Progress(96);
   if (Cancelled()) return InstallResult::kCancelled;
 
-  CreateShortcuts(context);
-  RegisterComponents(context, settings.components);
+  CreateShortcuts(context, log);
+  RegisterComponents(context, settings.components, log);
   sink->Progress(97);
   if (Cancelled()) return InstallResult::kCancelled;
 
-  LaunchAsDesktopUser(context.installDir + MainExeFor(context.osBits), context.installDir);
+  const WString program = context.installDir + MainExeFor(context.osBits);
+  if (settings.launchProduct) {
+    LaunchAsDesktopUser(program, context.installDir);
+    sink->StepDone("started " + Utf16ToUtf8(program));
+  } else {
+    sink->StepDone("not started: " + Utf16ToUtf8(program));
+  }
   sink->ShowFinishPage();
   sink->ReportEvent("succeed", kInstallNode);
   return InstallResult::kSucceeded;

@@ -18,14 +18,21 @@ class InstallSink {
   // The transfer's own figures, as often as it reports them (DownloadBarValue maps them onto the
   // bar's 2 to 50).
   virtual void DownloadProgress(int64_t total, int64_t received, double speed) = 0;
-  // A statistics event; returns once it has been sent (or given up).
-  virtual void ReportEvent(const std::string& node, const std::string& fatherNode) = 0;
+  // A statistics event; returns once it has been sent (or given up) with the server's HTTP
+  // status, 0 when no answer came.
+  virtual long ReportEvent(const std::string& node, const std::string& fatherNode) = 0;
   // The installation is complete: show the finish page.
   virtual void ShowFinishPage() = 0;
   // The run failed for `result` (see FailureText); nothing was started.
   virtual void ShowFailure(InstallResult result) = 0;
   // Before each download attempt: 0 is the first, 1 to 9 the fallbacks with their name server.
   virtual void DownloadAttempt(int attempt, const std::string& nameServers) {}
+  // For the install log: how each attempt ended, the package that arrived, and each later step
+  // as a short line ("extraction: complete", "shortcuts created").
+  virtual void DownloadFinished(int attempt, const std::string& nameServers,
+                                const DownloadOutcome& outcome) {}
+  virtual void PackageReceived(uint64_t size, const std::string& sha256) {}
+  virtual void StepDone(const std::string& text) {}
 };
 
 // What the worker fetches and registers: the build's settings by default.
@@ -34,6 +41,7 @@ struct InstallSettings {
   std::string packageSha256;  // 64 lower-case hex digits, or empty: not checked
   ComponentProfile components;
   long stallSeconds = HttpClient::kDefaultStallSeconds;  // no byte this long: the attempt fails
+  bool launchProduct = true;  // false for unattended installs: the product is not started
 
   static InstallSettings FromBuild();
 };
@@ -67,7 +75,7 @@ class InstallWorker {
 
  private:
   static bool OnTransfer(void* worker, int64_t total, int64_t received, double speed);
-    InstallResult Fail(InstallResult result);
+  InstallResult Fail(InstallResult result);
 
   const InstallContext context;
   const InstallSettings settings;

@@ -22,13 +22,14 @@ WString GetUserDesktopFolder() { return ShellFolder("Desktop", KnownFolder::kDes
 
 WString GetUserProgramsFolder() { return ShellFolder("Programs", KnownFolder::kStartMenu); }
 
-void CreateShellLink(const WString& target, const WString& linkPath) {
+void CreateShellLink(const WString& target, const WString& linkPath, const StepLog& log) {
   size_t cut = target.find_last_of(u"\\/");
   WString workingFolder = cut == WString::npos ? WString() : target.substr(0, cut);
   WriteShellLink(linkPath, target, workingFolder);
+  LogStep(log, "shortcut " + Utf16ToUtf8(linkPath) + " -> " + Utf16ToUtf8(target));
 }
 
-void CreateShortcuts(const InstallContext& context) {
+void CreateShortcuts(const InstallContext& context, const StepLog& log) {
   const WString program = context.installDir + MainExeFor(context.osBits);
   const WString uninstaller = FormatString(u"%suninst.exe", context.installDir.c_str());
 
@@ -45,9 +46,9 @@ void CreateShortcuts(const InstallContext& context) {
   if (!commonDesktop.empty()) {
     const WString shared = FormatString(u"%s\\常用软件\\", commonDesktop.c_str());
     if (IsFolder(shared))
-      CreateShellLink(program, FormatString(u"%s%s.lnk", shared.c_str(), kDisplayName));
+      CreateShellLink(program, FormatString(u"%s%s.lnk", shared.c_str(), kDisplayName), log);
   }
-  CreateShellLink(program, desktopLink);
-  CreateShellLink(program, menuLink);
-  CreateShellLink(uninstaller, uninstallLink);
+  CreateShellLink(program, desktopLink, log);
+  CreateShellLink(program, menuLink, log);
+  CreateShellLink(uninstaller, uninstallLink, log);
 }

@@ -26,6 +26,7 @@ const char* StepErrorText(StepError error);
 struct StepResult {
   StepError error = StepError::kNone;
   int failures = 0;
+  int items = 0;  // how many items the step handled, failed ones included
 
   bool Ok() const { return error == StepError::kNone; }
   void Fail(StepError why) {

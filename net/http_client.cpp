@@ -2,13 +2,16 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "net/trust_settings.h"
 #include "sys/environment.h"
 #include "sys/file_system.h"
 #include "sys/open_file.h"
+#include "sys/system_proxy.h"
 
 namespace {
 
@@ -64,15 +67,105 @@ std::string HostLine(const std::string& url) {
   return "Host: " + trimmed.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-size_t WriteToFile(char* data, size_t size, size_t count, void* file) {
-  return std::fwrite(data, 1, size * count, static_cast<std::FILE*>(file));
+using Clock = std::chrono::steady_clock;
+
+bool StartsWithNoCase(const std::string& text, const char* prefix) {
+  size_t n = std::strlen(prefix);
+  if (text.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  return true;
 }
 
-using Clock = std::chrono::steady_clock;
+std::string HeaderValue(const std::string& line, size_t nameLength) {
+  size_t first = line.find_first_not_of(" \t", nameLength);
+  size_t last = line.find_last_not_of(" \t\r\n");
+  return first == std::string::npos || last < first ? std::string() : line.substr(first, last - first + 1);
+}
+
+// One download in flight: the file, where a resumed transfer starts, and what the final
+// response's headers said.
+struct Transfer {
+  Transfer(CURL* handle, std::FILE* file, const WString& path, int64_t offset)
+      : handle(handle), file(file), path(path), offset(offset) {}
+
+  CURL* handle;
+  std::FILE* file;
+  WString path;
+  int64_t offset;  // bytes already in the file when the body starts
+  bool bodyStarted = false;
+  bool rangeMismatch = false;
+  int64_t received = 0;
+  std::string etag;
+  std::string lastModified;
+  bool rangesRefused = false;
+  int64_t rangeStart = -1;  // first byte of a 206 answer
+
+  // The validator that names this version of the file for If-Range: a strong ETag, else the date.
+  std::string Validator() const {
+    if (!etag.empty() && etag.compare(0, 2, "W/") != 0) return etag;
+    return lastModified;
+  }
+};
+
+// Headers of every response arrive here; each status line starts a new response (redirects), so
+// only the final one's values remain.
+size_t ReadHeader(char* data, size_t size, size_t count, void* record) {
+  auto* transfer = static_cast<Transfer*>(record);
+  const std::string line(data, size * count);
+  if (line.compare(0, 5, "HTTP/") == 0) {
+    transfer->etag.clear();
+    transfer->lastModified.clear();
+    transfer->rangesRefused = false;
+    transfer->rangeStart = -1;
+  } else if (StartsWithNoCase(line, "etag:")) {
+    transfer->etag = HeaderValue(line, 5);
+  } else if (StartsWithNoCase(line, "last-modified:")) {
+    transfer->lastModified = HeaderValue(line, 14);
+  } else if (StartsWithNoCase(line, "accept-ranges:")) {
+    transfer->rangesRefused = HeaderValue(line, 14) == "none";
+  } else if (StartsWithNoCase(line, "content-range:")) {
+    const std::string value = HeaderValue(line, 14);  // "bytes FIRST-LAST/TOTAL"
+    if (StartsWithNoCase(value, "bytes ")) {
+      char* end = nullptr;
+      long long first = std::strtoll(value.c_str() + 6, &end, 10);
+      if (end && *end == '-') transfer->rangeStart = first;
+    }
+  }
+  return size * count;
+}
+
+// Writes the body. When a kept part was to be continued, the first block decides: a 206 that
+// starts where the part ends is appended; any other answer carries the whole file, which
+// replaces the part.
+size_t WriteDownload(char* data, size_t size, size_t count, void* record) {
+  auto* transfer = static_cast<Transfer*>(record);
+  if (!transfer->bodyStarted) {
+    transfer->bodyStarted = true;
+    if (transfer->offset > 0) {
+      long status = 0;
+      curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
+      if (status == 206) {
+        if (transfer->rangeStart != transfer->offset) {
+          transfer->rangeMismatch = true;
+          return 0;
+        }
+      } else {
+        std::fclose(transfer->file);
+        transfer->file = OpenFile(transfer->path, "wb+");
+        transfer->offset = 0;
+        if (!transfer->file) return 0;
+      }
+    }
+  }
+  size_t written = std::fwrite(data, 1, size * count, transfer->file);
+  transfer->received += static_cast<int64_t>(written);
+  return written;
+}
 
 struct ProgressRecord {
   void* context;
-  CURL* handle;
+  const Transfer* transfer;
   DownloadProgressReceiver receiver;
   Clock::duration stallBound;
   curl_off_t lastCount;
@@ -93,9 +186,11 @@ int ReportProgress(void* record, curl_off_t downloadTotal, curl_off_t downloadNo
   }
   if (!progress->receiver) return 0;
   curl_off_t speed = 0;
-  curl_easy_getinfo(progress->handle, CURLINFO_SPEED_DOWNLOAD_T, &speed);
-  return progress->receiver(progress->context, downloadTotal, downloadNow,
-                            static_cast<double>(speed))
+  curl_easy_getinfo(progress->transfer->handle, CURLINFO_SPEED_DOWNLOAD_T, &speed);
+  // A continued transfer counts the kept part too, so the figures describe the whole file.
+  const int64_t kept = progress->transfer->offset;
+  return progress->receiver(progress->context, downloadTotal > 0 ? downloadTotal + kept : 0,
+                            downloadNow + kept, static_cast<double>(speed))
              ? 0
              : 1;
 }
@@ -112,12 +207,29 @@ void SetTrust(CURL* handle, const Trust& trusted) {
   }
 }
 
+// "scheme://host:port" of a proxy address, without the credentials it may carry.
+std::string WithoutCredentials(const std::string& proxy) {
+  const size_t at = proxy.rfind('@');
+  if (at == std::string::npos) return proxy;
+  const size_t marker = proxy.find("://");
+  return proxy.substr(0, marker == std::string::npos ? 0 : marker + 3) + proxy.substr(at + 1);
+}
+
+// Sends the transfer through the proxy the system names for `url` and returns that proxy.
+std::string SetProxy(CURL* handle, const std::string& url) {
+  const std::string proxy = SystemProxyFor(url);
+  // Empty text means a direct connection: libcurl then reads no environment of its own.
+  curl_easy_setopt(handle, CURLOPT_PROXY, proxy.c_str());
+  return proxy;
+}
+
 }  // namespace
 
 HttpClient::HttpClient() = default;
 
 HttpClient::~HttpClient() {
   if (handle) curl_easy_cleanup(static_cast<CURL*>(handle));
+  DropKeptPart();
 }
 
 void HttpClient::SetCaFile(const std::string& path) {
@@ -194,6 +306,7 @@ long HttpClient::Get(const std::string& url, std::string& text, const WString& m
   std::memset(errorBuffer, 0, sizeof errorBuffer);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(h, CURLOPT_URL, effectiveUrl.c_str());
+  SetProxy(h, effectiveUrl);
   CURLcode code = curl_easy_perform(h);
   // Unset before freeing, so that the handle never points at a freed list.
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
@@ -215,27 +328,58 @@ long HttpClient::Get(const std::string& url, std::string& text, const WString& m
   return status;
 }
 
+void HttpClient::DropKeptPart() {
+  if (!kept.target.empty()) DeleteFilePath(kept.Path());
+  kept = KeptPart();
+}
+
+int64_t HttpClient::ResumeKeptPart(const std::string& url, const WString& target,
+                                   std::string& validator) {
+  if (kept.target.empty() || kept.url != url || kept.target != target) {
+    DropKeptPart();
+    return 0;
+  }
+  const uint64_t size = GetFileSize64(kept.Path());
+  if (size == kNoFileSize || size == 0 || !RenamePath(kept.Path(), target)) {
+    DropKeptPart();
+    return 0;
+  }
+  validator = kept.validator;
+  kept = KeptPart();
+  return static_cast<int64_t>(size);
+}
+
 bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, const char* url,
                               const std::string& nameServers, const WString& targetPath) {
+  lastDownload = DownloadOutcome();
   DeleteFilePath(targetPath);
   if (!url || !*url) return false;
   size_t separator = targetPath.find_last_of(u"\\/");
   if (separator != WString::npos) EnsureFolder(targetPath.substr(0, separator));
+  std::string validator;
+  const int64_t resumeFrom = ResumeKeptPart(url, targetPath, validator);
   std::FILE* file = OpenFile(targetPath, "ab+");
-  if (!file) return false;
+  if (!file) {
+    DeleteFilePath(targetPath);
+    return false;
+  }
   CURL* h = NewHandle();
   if (!h) {
     std::fclose(file);
     DeleteFilePath(targetPath);
     return false;
   }
-  ProgressRecord progress{context, h, receiver, std::chrono::seconds(stallSeconds), -1,
+  Transfer transfer{h, file, targetPath, resumeFrom};
+  ProgressRecord progress{context, &transfer, receiver, std::chrono::seconds(stallSeconds), -1,
                           Clock::time_point()};
   curl_easy_setopt(h, CURLOPT_URL, url);
   SetTrust(h, CurrentTrust());
+  lastDownload.proxy = WithoutCredentials(SetProxy(h, url));
   curl_easy_setopt(h, CURLOPT_HEADER, 0L);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteToFile);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, file);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &ReadHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteDownload);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kDownloadBufferSize);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
@@ -247,15 +391,45 @@ bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, 
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
   curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_slist* headers = nullptr;
+  const std::string range = std::to_string(resumeFrom) + "-";
+  const std::string ifRange = "If-Range: " + validator;
+  if (resumeFrom > 0) {
+    curl_easy_setopt(h, CURLOPT_RANGE, range.c_str());
+    headers = curl_slist_append(headers, ifRange.c_str());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  }
 
+  const Clock::time_point start = Clock::now();
   CURLcode code = curl_easy_perform(h);
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(h);
+  curl_slist_free_all(headers);
   // A failed final flush loses the tail of the file: that is a failed download too.
-  bool closed = std::fclose(file) == 0;
-  if (code == CURLE_OK && status >= 200 && status <= 399 && closed) return true;
-  DeleteFilePath(targetPath);
+  bool closed = transfer.file && std::fclose(transfer.file) == 0;
+  const bool stored = code == CURLE_OK && status >= 200 && status <= 399 && closed;
+
+  lastDownload.stored = stored;
+  lastDownload.status = status;
+  if (code != CURLE_OK) lastDownload.errorText = curl_easy_strerror(code);
+  else if (!closed) lastDownload.errorText = "the file could not be completed";
+  lastDownload.resumedFrom = transfer.offset;
+  lastDownload.bytesReceived = transfer.received;
+  lastDownload.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (stored) return true;
+
+  // Keep what arrived for the next attempt when the server can be asked for the rest of the same
+  // file; otherwise nothing of this attempt stays.
+  const std::string nextValidator = transfer.Validator();
+  const bool keep = closed && !nextValidator.empty() && !transfer.rangesRefused &&
+                    !transfer.rangeMismatch && (status == 200 || status == 206) &&
+                    transfer.offset + transfer.received > 0;
+  if (keep && RenamePath(targetPath, targetPath + u".partial")) {
+    kept = KeptPart{url, targetPath, nextValidator};
+  } else {
+    DeleteFilePath(targetPath);
+  }
   return false;
 }
 

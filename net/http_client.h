@@ -10,12 +10,30 @@
 using DownloadProgressReceiver = bool (*)(void* context, int64_t total, int64_t received,
                                           double speed);
 
+// What one download attempt came to, for the install log.
+struct DownloadOutcome {
+  bool stored = false;
+  long status = 0;            // final HTTP status; 0 when no answer arrived
+  std::string errorText;      // libcurl's text for a failed transfer; empty when it completed
+  int64_t resumedFrom = 0;    // bytes kept from the attempt before, not fetched again
+  int64_t bytesReceived = 0;  // body bytes this attempt received
+  double seconds = 0;
+  std::string proxy;          // the proxy used, without credentials; empty for none
+};
+
 // HTTP(S) over libcurl's easy interface, for two jobs: short GET requests whose answer comes back
 // as text (statistics), and downloads of a file with progress (the package).
 //
 // - The GET path reuses one handle made by InitLibCurl; InitLibCurl and Get hold the client's lock,
 //   so threads may share a client for GETs.
-// - DownloadFile makes a fresh handle per call, touches no field and takes no lock.
+// - DownloadFile makes a fresh handle per call and takes no lock: one thread downloads.
+// - An interrupted download is kept aside (beside the target, as TARGET.partial) when the server
+//   named a validator for it (a strong ETag, else Last-Modified); the client's next DownloadFile
+//   of the same address to the same target asks only for the rest ("Range: bytes=N-" with
+//   "If-Range: validator"). A server that ignores the range or whose file changed answers with
+//   the whole file, which then replaces the kept part. The kept part is never at the target
+//   itself, and it goes when the client does.
+// - Both paths go through the proxy the system settings name for the address (SystemProxyFor).
 // - Certificates and host names are always verified: against the authorities named by SetCaFile,
 //   else those of SetCaPem (by default the ones compiled in from the build setting QH_CA_FILE),
 //   else the platform's trusted store.
@@ -45,7 +63,7 @@ class HttpClient {
   long Get(const std::string& url, std::string& text, const WString& mirrorPath);
 
   // Downloads `url` to `targetPath`, creating its folders. True when the transfer completed with a
-  // status from 200 to 399; otherwise no file is left behind. `nameServers` asks for name
+  // status from 200 to 399; otherwise no file is left at the target. `nameServers` asks for name
   // resolution through those servers where libcurl can do it, and is ignored otherwise.
   // `receiver` (may be null) is called on this thread during the transfer.
   bool DownloadFile(void* context, DownloadProgressReceiver receiver, const char* url,
@@ -53,6 +71,9 @@ class HttpClient {
 
   // True if the folder exists afterwards; missing parents are created first.
   static bool EnsureFolder(const WString& path);
+
+  // The last DownloadFile's figures.
+  const DownloadOutcome& LastDownload() const { return lastDownload; }
 
   // How long a download may go without receiving a byte before it fails.
   void SetStallSeconds(long seconds) { stallSeconds = seconds; }
@@ -68,6 +89,17 @@ class HttpClient {
  private:
   static size_t WriteBody(char* data, size_t size, size_t count, void* client);
 
+  // The part of an interrupted download kept for the next attempt.
+  struct KeptPart {
+    std::string url;
+    WString target;
+    std::string validator;
+    WString Path() const { return target + u".partial"; }
+  };
+  // Takes a kept part of `url` for `target` back to the target and returns its size (0: none).
+  int64_t ResumeKeptPart(const std::string& url, const WString& target, std::string& validator);
+  void DropKeptPart();
+
   std::string bodyText;
   void* handle = nullptr;  // CURL*
   std::string errorText;
@@ -76,4 +108,6 @@ class HttpClient {
   std::mutex lock;
   long stallSeconds = kDefaultStallSeconds;
   long getTimeoutSeconds = 0;  // 0: the defaults
+  KeptPart kept;
+  DownloadOutcome lastDownload;
 };

@@ -63,13 +63,13 @@ std::string StatisticsRequest(const std::string& baseUrl, const StatisticsEvent&
   return baseUrl + "/api/count/flow?data=" + PercentEncode(json);
 }
 
-void SendStatisticsEventTo(const std::string& baseUrl, const StatisticsEvent& event,
+long SendStatisticsEventTo(const std::string& baseUrl, const StatisticsEvent& event,
                            long timeoutSeconds) {
   std::string request = StatisticsRequest(baseUrl, event, static_cast<int64_t>(std::time(nullptr)));
   HttpClient client;
   if (timeoutSeconds > 0) client.SetGetTimeoutSeconds(timeoutSeconds);
   std::string ignored;
-  if (client.InitLibCurl()) client.Get(request, ignored, WString());
+  return client.InitLibCurl() ? client.Get(request, ignored, WString()) : 0;
 }
 
 void SendStatisticsEvent(const std::string& appId, const std::string& deviceId,

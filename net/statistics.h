@@ -24,7 +24,8 @@ void SendStatisticsEvent(const std::string& appId, const std::string& deviceId,
 
 // The same report to another server ("https://host[:port]" plus an optional path prefix).
 // A `timeoutSeconds` above 0 bounds the whole request to that time instead of about 30 seconds.
-void SendStatisticsEventTo(const std::string& baseUrl, const StatisticsEvent& event,
+// Returns the server's HTTP status, 0 when no answer arrived.
+long SendStatisticsEventTo(const std::string& baseUrl, const StatisticsEvent& event,
                            long timeoutSeconds = 0);
 
 // The request address for `event` at `time` (seconds since 1970): baseUrl, then

@@ -8,3 +8,8 @@
 // literal quote, and "" inside quotes is a literal quote. Used where the platform starts programs
 // from an argument list.
 std::vector<WString> SplitCommandLine(const WString& commandLine);
+
+// The process's command line as the system passed it, program name first, when the system keeps
+// one line (Windows: GetCommandLineW). False where a program gets its arguments as a list (Linux):
+// use main's argv there.
+bool GetRawCommandLine(WString& line);

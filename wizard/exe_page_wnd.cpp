@@ -7,6 +7,7 @@
 #include "app/product_profile.h"
 #include "base/thread_manager.h"
 #include "engine/install_display.h"
+#include "engine/install_log.h"
 #include "net/device_id.h"
 #include "sys/environment.h"
 #include "sys/process.h"
@@ -59,7 +60,8 @@ constexpr size_t kRetryPosition = 2;
 
 }  // namespace
 
-ExePageWnd::ExePageWnd() : installFinished(std::make_shared<std::atomic<bool>>(false)) {}
+ExePageWnd::ExePageWnd(WizardOptions options)
+    : options(std::move(options)), installFinished(std::make_shared<std::atomic<bool>>(false)) {}
 
 ExePageWnd::~ExePageWnd() = default;
 
@@ -70,14 +72,11 @@ std::string ExePageWnd::GetSkinFolder() const { return Utf16ToUtf8(kSkinFolder);
 void ExePageWnd::InitWindow() {
   EnsureDeviceId(deviceId);
   osBits = GetNativeBitness();
-  FillNameFields(GetModuleFileName(), identity);
-  identity.osVersion = GetOsName();
-  identity.fileVersion = GetOwnFileVersion();
-  identity.appVersion = identity.fileVersion;
-  identity.appId = kStatAppId;
+  identity = OwnSetupIdentity();
   ReportLaunchLater();
 
-  installDir = DefaultInstallParent(GetLocalAppDataFolder());
+  installDir = options.parentFolder.empty() ? DefaultInstallParent(GetLocalAppDataFolder())
+                                            : WithTrailingSeparator(options.parentFolder);
 
   pageTab = Find<ui::Box>(*this, "maintab");
   if (auto* name = Find<ui::Label>(*this, "setup_name_pg1")) name->SetText(kDisplayName);
@@ -97,9 +96,10 @@ void ExePageWnd::ReportLaunchLater() const {
   StatisticsEvent event{identity.appId, deviceId, identity.appVersion, "", "inst",
                         identity.channelPos, identity.bdvid};
   try {
-    std::thread([event] {
+    std::thread([event, log = options.log] {
       std::this_thread::sleep_for(kLaunchReportDelay);
-      SendWizardEvent(event);
+      const long status = SendWizardEvent(event);
+      if (log) log->Event(event.node, event.fatherNode, status);
     }).detach();
   } catch (const std::system_error&) {
     // No thread to spare: the report is fire and forget, so it is simply not sent.
@@ -109,9 +109,10 @@ void ExePageWnd::ReportLaunchLater() const {
 void ExePageWnd::ReportEvent(const std::string& appId, const std::string& node,
                              const std::string& fatherNode, const std::string& pos,
                              long timeoutSeconds) const {
-  SendWizardEvent(StatisticsEvent{appId, deviceId, identity.appVersion, fatherNode, node, pos,
-                                  identity.bdvid},
-                  timeoutSeconds);
+  const long status = SendWizardEvent(
+      StatisticsEvent{appId, deviceId, identity.appVersion, fatherNode, node, pos, identity.bdvid},
+      timeoutSeconds);
+  if (options.log) options.log->Event(node, fatherNode, status);
 }
 
 void ExePageWnd::RefreshInstallPath() {
@@ -182,22 +183,13 @@ void ExePageWnd::StartInstall() {
   CreateFolder(installDir);
   ShowPage(kProgressPage);
 
-  InstallContext& context = installContext;
-  context.installDir = installDir;
-  context.osBits = osBits;
-  context.setupName = identity.setupName;
-  context.fileVersion = identity.fileVersion;
-  context.bdvid = identity.bdvid;
-  context.deviceId = deviceId;
-  context.channelPos = identity.channelPos;
-  context.osVersion = identity.osVersion;
-  context.appVersion = identity.appVersion;
-  context.appId = identity.appId;
+  installContext = MakeInstallContext(identity, deviceId, osBits, installDir);
+  if (options.log) options.log->Step("install folder " + Utf16ToUtf8(installDir));
   StartInstallRun();
 }
 
 void ExePageWnd::StartInstallRun() {
-  installJob = std::make_shared<InstallJob>(*this, installContext, installFinished);
+  installJob = std::make_shared<InstallJob>(*this, installContext, installFinished, options.log);
   // Without a background thread the task is dropped and the wizard stays on the progress page.
   nbase::ThreadManager::PostTask(nbase::kThreadMisc, [job = installJob] {
     if (!job->WizardGone()) RunInstall(*job);

@@ -19,7 +19,14 @@ class Progress;
 }  // namespace ui
 
 class InstallJob;
+class InstallLog;
 class MessageWnd;
+
+// What the command line asks of the wizard.
+struct WizardOptions {
+  WString parentFolder;             // the folder the custom page offers first; empty: the default
+  std::shared_ptr<InstallLog> log;  // the install log, or null
+};
 
 // The installer's main window: the five-page wizard built from "controls.xml". Every button
 // arrives in OnClick; the close message in HandleCloseRequest. Runs on the UI thread; the
@@ -32,7 +39,7 @@ class ExePageWnd : public ui::WindowImplBase {
   // window for the client's usual 30 seconds.
   static constexpr long kUiEventTimeoutSeconds = 3;
 
-  ExePageWnd();
+  explicit ExePageWnd(WizardOptions options = WizardOptions());
   ~ExePageWnd() override;
 
   // Makes child `index` of "maintab" the only visible page; an index past the last hides all.
@@ -81,6 +88,7 @@ class ExePageWnd : public ui::WindowImplBase {
   // Closing without the popup: the installation finished or failed, nothing runs.
   bool NothingRunning() const { return installFailed || InstallFinished(); }
 
+  const WizardOptions options;
   int osBits = 0;
   WString installDir;
   WString licenceText;

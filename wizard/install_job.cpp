@@ -2,6 +2,7 @@
 
 #include "base/thread_manager.h"
 #include "engine/install_display.h"
+#include "engine/logging_install_sink.h"
 #include "wizard/exe_page_wnd.h"
 #include "wizard/statistics_server.h"
 
@@ -12,26 +13,34 @@ std::string& PackageUrlOverride() {
   return url;
 }
 
-InstallSettings WizardSettings() {
+}  // namespace
+
+void SetInstallPackageUrl(const std::string& url) { PackageUrlOverride() = url; }
+
+InstallSettings InstallerSettings() {
   InstallSettings settings = InstallSettings::FromBuild();
   if (!PackageUrlOverride().empty()) settings.packageUrl = PackageUrlOverride();
   return settings;
 }
 
-}  // namespace
-
-void SetInstallPackageUrl(const std::string& url) { PackageUrlOverride() = url; }
-
 InstallJob::InstallJob(ExePageWnd& wizard, const InstallContext& context,
-                       std::shared_ptr<std::atomic<bool>> finished)
+                       std::shared_ptr<std::atomic<bool>> finished, std::shared_ptr<InstallLog> log)
     : wizard_(&wizard),
       wizardAlive_(wizard.GetWeakFlag()),
       context_(context),
-      worker_(context, WizardSettings()),
-      finished_(std::move(finished)) {}
+      worker_(context, InstallerSettings()),
+      finished_(std::move(finished)),
+      log_(std::move(log)) {}
 
 void InstallJob::Run() {
-  if (worker_.Run(*this) == InstallResult::kSucceeded && !WizardGone()) finished_->store(true);
+  InstallResult result;
+  if (log_) {
+    LoggingInstallSink logged(*this, *log_);
+    result = worker_.Run(logged);
+  } else {
+    result = worker_.Run(*this);
+  }
+  if (result == InstallResult::kSucceeded && !WizardGone()) finished_->store(true);
 }
 
 void InstallJob::PostToWizard(std::function<void(ExePageWnd&)> task) {
@@ -52,8 +61,8 @@ void InstallJob::DownloadProgress(int64_t total, int64_t received, double) {
     PostToWizard([percent](ExePageWnd& wizard) { wizard.ShowProgress(percent); });
 }
 
-void InstallJob::ReportEvent(const std::string& node, const std::string& fatherNode) {
-  SendWizardEvent(StatisticsEvent{context_.appId, context_.deviceId, context_.appVersion,
+long InstallJob::ReportEvent(const std::string& node, const std::string& fatherNode) {
+  return SendWizardEvent(StatisticsEvent{context_.appId, context_.deviceId, context_.appVersion,
                                   fatherNode, node, context_.channelPos, context_.bdvid});
 }
 

@@ -9,20 +9,23 @@
 #include "engine/install_worker.h"
 
 class ExePageWnd;
+class InstallLog;
 
-// The package the wizard installs: the build's unless a test program has named another one before
-// the program starts (from a static initialiser; nothing else runs yet).
+// The package the installer fetches: the build's unless a test program has named another one
+// before the program starts (from a static initialiser; nothing else runs yet).
 void SetInstallPackageUrl(const std::string& url);
+// The build's install settings with that package.
+InstallSettings InstallerSettings();
 
 // One installation run as the background thread runs it: the worker with copies of the wizard's
 // inputs, and the way back to the wizard. Whatever the worker reports is handed to the UI thread
 // as posted tasks, in the order of the calls, and dropped there once the wizard is gone; the
 // worker itself never touches the window. The sink calls come on the worker's thread; Cancel may
-// come from the UI thread.
+// come from the UI thread. With a log, the worker's reports are written to it as well.
 class InstallJob : public InstallSink {
  public:
   InstallJob(ExePageWnd& wizard, const InstallContext& context,
-             std::shared_ptr<std::atomic<bool>> finished);
+             std::shared_ptr<std::atomic<bool>> finished, std::shared_ptr<InstallLog> log);
 
   // True once the wizard has been destroyed (an exit confirmed during the installation).
   bool WizardGone() const { return wizardAlive_.expired(); }
@@ -35,7 +38,7 @@ class InstallJob : public InstallSink {
 
   void Progress(int percent) override;
   void DownloadProgress(int64_t total, int64_t received, double speed) override;
-  void ReportEvent(const std::string& node, const std::string& fatherNode) override;
+  long ReportEvent(const std::string& node, const std::string& fatherNode) override;
   void ShowFinishPage() override;
   void ShowFailure(InstallResult result) override;
 
@@ -47,4 +50,5 @@ class InstallJob : public InstallSink {
   const InstallContext context_;
   InstallWorker worker_;
   std::shared_ptr<std::atomic<bool>> finished_;
+  std::shared_ptr<InstallLog> log_;
 };

@@ -16,6 +16,11 @@ char16_t SeparatorOf(const WString& path) {
   return !path.empty() && path[0] == u'/' ? u'/' : u'\\';
 }
 
+WString WithTrailingSeparator(const WString& folder) {
+  if (!folder.empty() && (folder.back() == u'\\' || folder.back() == u'/')) return folder;
+  return folder + SeparatorOf(folder);
+}
+
 WString InstallDirIn(const WString& parent, const WString& productKey) {
   return parent + productKey + SeparatorOf(parent);
 }

@@ -15,6 +15,9 @@ WString DefaultInstallParent(const WString& localAppData);
 // The separator a path of this style uses: "/" for a path that starts with one, else "\\".
 char16_t SeparatorOf(const WString& path);
 
+// `folder` ending with a separator: its own when it has one, else SeparatorOf(folder).
+WString WithTrailingSeparator(const WString& folder);
+
 // `parent` (ending with its separator) + `productKey` + the separator.
 WString InstallDirIn(const WString& parent, const WString& productKey);
 

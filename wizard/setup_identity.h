@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "engine/install_context.h"
 #include "sys/text.h"
 
 // The installer's identity as statistics and the install record see it, taken from the
@@ -20,3 +21,11 @@ WString SetupNameOf(const WString& fileName);
 
 // The name fields of the identity (setupName, channelPos, bdvid) from the file name.
 void FillNameFields(const WString& fileName, SetupIdentity& identity);
+
+// This installer's identity: the name fields of its own file name, its own version as file and
+// product version, the system's name and the product's statistics id.
+SetupIdentity OwnSetupIdentity();
+
+// What the install steps need to know, from the identity and the run's own values.
+InstallContext MakeInstallContext(const SetupIdentity& identity, const std::string& deviceId,
+                                  int osBits, const WString& installDir);

@@ -27,10 +27,10 @@ void SetStatisticsServer(const std::string& baseUrl, const std::string& caFile) 
   CurrentTarget() = Target{baseUrl, caFile};
 }
 
-void SendWizardEvent(const StatisticsEvent& event, long timeoutSeconds) {
+long SendWizardEvent(const StatisticsEvent& event, long timeoutSeconds) {
   static std::once_flag trust;
   std::call_once(trust, [] {
     if (!CurrentTarget().caFile.empty()) HttpClient::SetCaFile(CurrentTarget().caFile);
   });
-  SendStatisticsEventTo(StatisticsServer(), event, timeoutSeconds);
+  return SendStatisticsEventTo(StatisticsServer(), event, timeoutSeconds);
 }

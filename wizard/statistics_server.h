@@ -11,5 +11,5 @@ const std::string& StatisticsServer();
 void SetStatisticsServer(const std::string& baseUrl, const std::string& caFile);
 
 // Sends `event` to StatisticsServer() on the calling thread; `timeoutSeconds` above 0 bounds the
-// request (see SendStatisticsEventTo).
-void SendWizardEvent(const StatisticsEvent& event, long timeoutSeconds = 0);
+// request (see SendStatisticsEventTo). Returns the server's HTTP status, 0 without an answer.
+long SendWizardEvent(const StatisticsEvent& event, long timeoutSeconds = 0);

@@ -57,9 +57,9 @@ class RecordingSink : public InstallSink {
     double percent;
     if (DownloadBarValue(total, received, percent)) barValues.push_back(percent);
   }
-  void ReportEvent(const std::string& node, const std::string& fatherNode) override {
+  long ReportEvent(const std::string& node, const std::string& fatherNode) override {
     Log("event " + node + "/" + fatherNode);
-    SendStatisticsEventTo(test_server::Url(prefix),
+    return SendStatisticsEventTo(test_server::Url(prefix),
                           StatisticsEvent{"pdf", "0123456789abcdef0123456789abcdef", "1.25.6.91",
                                           fatherNode, node, "p1", "b2"});
   }

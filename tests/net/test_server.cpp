@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +39,7 @@ const char* PortName(Listener listener) {
     case Listener::kUntrusted: return "port_untrusted";
     case Listener::kHttp: return "port_http";
     case Listener::kRefused: return "port_refused";
+    case Listener::kProxy: return "port_proxy";
   }
   return "";
 }
@@ -101,9 +103,45 @@ std::string Ask(const std::string& path) {
   return text;
 }
 
+// A target as a query value: its own "&" and "?" must not end the value.
+std::string Escape(const std::string& target) {
+  std::string out;
+  for (char c : target) {
+    if (c == '&') out += "%26";
+    else if (c == '?') out += "%3F";
+    else if (c == '=') out += "%3D";
+    else out += c;
+  }
+  return out;
+}
+
 int Hits(const std::string& target) {
-  std::string count = Ask("/hits?target=" + target);
+  std::string count = Ask("/hits?target=" + Escape(target));
   return count.empty() ? -1 : std::stoi(count);
+}
+
+long long Sent(const std::string& target) {
+  std::string count = Ask("/sent?target=" + Escape(target));
+  return count.empty() ? -1 : std::stoll(count);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> RangeHeaders(const std::string& target) {
+  return Lines(Ask("/ranges?target=" + Escape(target)));
+}
+
+std::vector<std::string> ProxiedTargets() { return Lines(Ask("/proxied")); }
+
+std::string UniqueTag() {
+  static int counter = 0;
+  return std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) + "-" +
+         std::to_string(++counter);
 }
 
 std::string PercentDecode(const std::string& text) {

@@ -9,7 +9,7 @@
 // Certificate checks stay on: the server's test CA is trusted through HttpClient::SetCaFile.
 namespace test_server {
 
-enum class Listener { kHttps, kWrongHost, kUntrusted, kHttp, kRefused };
+enum class Listener { kHttps, kWrongHost, kUntrusted, kHttp, kRefused, kProxy };
 
 // "https://localhost:PORT" + path (http:// for kHttp).
 std::string Url(const std::string& path, Listener listener = Listener::kHttps);
@@ -28,6 +28,14 @@ std::string Pattern(size_t size);
 WString PackagesFolder();
 // How many requests the server has had for `target` (path and query).
 int Hits(const std::string& target);
+// Body bytes the server has sent for `target` in all its requests.
+long long Sent(const std::string& target);
+// The "RANGE IF-RANGE" headers of each request for `target` ("-" for one not sent).
+std::vector<std::string> RangeHeaders(const std::string& target);
+// A value no earlier call in this run or an earlier run returned, for fresh server counters.
+std::string UniqueTag();
+// The targets the test server's proxy has tunnelled to, in order.
+std::vector<std::string> ProxiedTargets();
 
 // Key and value pairs of a flat JSON object of strings, in their order; empty on a syntax error.
 using Pairs = std::vector<std::pair<std::string, std::string>>;

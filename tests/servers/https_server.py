@@ -12,14 +12,29 @@ DIR/state holds one "name value" pair per line: pid, and the ports of the listen
   port_untrusted  certificate for localhost from another CA that nobody trusts
   port_http       plain HTTP
   port_refused    bound but never listening: every connection is refused
+  port_proxy      an HTTP proxy that only tunnels (CONNECT host:port) to 127.0.0.1 and
+                  localhost; /proxied lists the targets it tunnelled to, one a line
 
 Paths (every listener):
-  /file/N[?nolength]        N bytes of a fixed pattern; chunked, without Content-Length, when
-                            asked (a body ended by closing the connection is not offered: Wine's
-                            Schannel does not see TLS close_notify and reports such a body as cut)
-  /package/NAME[?nolength]  the file DIR/packages/NAME (tests put their archives there), sent like
+  /file/N[?OPTIONS]          N bytes of a fixed pattern (a body ended by closing the connection is
+                            not offered: Wine's Schannel does not see TLS close_notify and reports
+                            such a body as cut)
+  /package/NAME[?OPTIONS]   the file DIR/packages/NAME (tests put their archives there), sent like
                             /file; 404 when it is missing
+      Both carry an ETag and a Last-Modified date and answer "Range: bytes=N-" with 206 unless
+      If-Range names another validator. OPTIONS, joined by "&" (add any other pair, such as
+      run=ID, to get counters of your own):
+        nolength            chunked, without Content-Length
+        drop=OFFSET         the first request(s) for this target close the connection once the
+                            body has reached byte OFFSET (counted from the start of the file)
+        drops=K             how many requests drop (default 1)
+        ranges=ignore       Range is ignored: always 200 and the whole body
+        validator=etag|modified|none|changing   which validators are sent (default both);
+                            "changing" sends an ETag that differs on every request
   /hits?target=TARGET       how many requests this server has had for TARGET (path and query)
+  /sent?target=TARGET       body bytes sent for TARGET in all its requests
+  /ranges?target=TARGET     the Range and If-Range headers of each request for TARGET, one line
+                            each ("-" when absent)
   /redirect/CODE?to=TARGET  CODE (301, 302, ...) to TARGET, a path or an absolute address
   /loop                     302 to itself
   /status/CODE              CODE with the body "error CODE"
@@ -28,6 +43,7 @@ Paths (every listener):
   /body/nul, /body/badutf8, /body/split   bodies with a NUL, invalid UTF-8, and a Chinese text
                             sent in two writes that split a character
   /headers                  the request headers, one "Name: value" line each
+  /pac?proxy=HOST:PORT      a proxy configuration script that sends every address to that proxy
   PREFIX/api/count/flow?... a statistics report: recorded under PREFIX, answered 200; under a
                             PREFIX that starts with /slow the answer comes 20 s late
   /recorded/PREFIX          the last request target recorded under /PREFIX, or 404
@@ -96,7 +112,7 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
-        query = urllib.parse.parse_qs(url.query)
+        query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
         parts = url.path.strip("/").split("/")
         head = parts[0] if parts else ""
         with self.server.lock:
@@ -117,14 +133,23 @@ class Handler(BaseHTTPRequestHandler):
                 self.send_body(404, b"nothing recorded")
             else:
                 self.send_body(200, targets[-1].encode("latin-1"))
-        elif head == "hits":
+        elif head in ("hits", "sent"):
+            table = self.server.hits if head == "hits" else self.server.sent
             with self.server.lock:
-                count = self.server.hits.get(query.get("target", [""])[0], 0)
+                count = table.get(query.get("target", [""])[0], 0)
             self.send_body(200, str(count).encode())
+        elif head == "ranges":
+            with self.server.lock:
+                lines = self.server.ranges.get(query.get("target", [""])[0], [])
+                self.send_body(200, "".join(line + "\n" for line in lines).encode("latin-1"))
+        elif head == "proxied":
+            with self.server.lock:
+                lines = "".join(t + "\n" for t in self.server.proxied)
+            self.send_body(200, lines.encode("latin-1"))
         elif head == "package" and len(parts) == 2:
-            self.send_package(parts[1], "nolength" not in url.query)
+            self.send_package(parts[1], query, "nolength" not in query)
         elif head == "file" and len(parts) == 2 and parts[1].isdigit():
-            self.send_file(int(parts[1]), "nolength" not in url.query)
+            self.send_file(int(parts[1]), query, "nolength" not in query)
         elif head == "redirect" and len(parts) == 2:
             self.send_response(int(parts[1]))
             self.send_header("Location", query.get("to", ["/"])[0])
@@ -161,46 +186,100 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(0.3)
             self.wfile.write(SPLIT_BODY[4:])
+        elif head == "pac":
+            proxy = query.get("proxy", [""])[0]
+            script = 'function FindProxyForURL(url, host) { return "PROXY %s"; }\n' % proxy
+            self.send_body(200, script.encode(), "application/x-ns-proxy-autoconfig")
         elif head == "headers":
             lines = "".join(f"{k}: {v}\n" for k, v in self.headers.items())
             self.send_body(200, lines.encode("latin-1"))
         else:
             self.send_body(404, b"not found")
 
-    def send_blocks(self, size, blocks, with_length):
-        self.send_response(200)
+    def send_resource(self, size, read, identity, query, with_length):
+        """Sends bytes [0, size) of a resource (read(offset, n) gives its bytes), honouring
+        Range / If-Range and the test options of the module's documentation."""
+        option = lambda name, default=None: query.get(name, [default])[0]
+        with self.server.lock:
+            hits = self.server.hits[self.path]
+            self.server.ranges.setdefault(self.path, []).append(
+                f"{self.headers.get('Range', '-')} {self.headers.get('If-Range', '-')}")
+        validator = option("validator", "both")
+        etag = f'"{identity}"' if validator != "changing" else f'"{identity}-{hits}"'
+        modified = "Tue, 01 Dec 2026 08:00:00 GMT"
+        start = 0
+        wanted = self.headers.get("Range", "")
+        if_range = self.headers.get("If-Range")
+        current = {"both": (etag, modified), "etag": (etag,), "modified": (modified,),
+                   "changing": (etag,), "none": ()}[validator]
+        if (wanted.startswith("bytes=") and option("ranges") != "ignore"
+                and (if_range is None or if_range in current)):
+            first = wanted[6:].split("-")[0]
+            if first.isdigit():
+                start = int(first)
+                if start >= size:
+                    self.send_response(416)
+                    self.send_header("Content-Range", f"bytes */{size}")
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
+        self.send_response(206 if start else 200)
         self.send_header("Content-Type", "application/octet-stream")
+        if option("ranges") != "ignore":
+            self.send_header("Accept-Ranges", "bytes")
+        if validator in ("both", "etag", "changing"):
+            self.send_header("ETag", etag)
+        if validator in ("both", "modified"):
+            self.send_header("Last-Modified", modified)
+        if start:
+            self.send_header("Content-Range", f"bytes {start}-{size - 1}/{size}")
         if with_length:
-            self.send_header("Content-Length", str(size))
+            self.send_header("Content-Length", str(size - start))
         else:
             self.send_header("Transfer-Encoding", "chunked")
         self.end_headers()
-        for block in blocks:
+        end = size
+        drop = option("drop")
+        if drop is not None and hits <= int(option("drops", "1")):
+            end = min(size, int(drop))
+        offset = start
+        while offset < end:
+            block = read(offset, min(end - offset, 1 << 20))
             if with_length:
                 self.wfile.write(block)
             else:
                 self.wfile.write(b"%x\r\n" % len(block) + bytes(block) + b"\r\n")
+            offset += len(block)
+            with self.server.lock:
+                self.server.sent[self.path] = self.server.sent.get(self.path, 0) + len(block)
+        if end < size:
+            self.wfile.flush()
+            self.close_connection = True
+            self.request.shutdown(socket.SHUT_RDWR)
+            return
         if not with_length:
             self.wfile.write(b"0\r\n\r\n")
 
-    def send_file(self, size, with_length):
-        def blocks():
-            view = memoryview(PATTERN)
-            left = size
-            while left > 0:
-                n = min(left, len(PATTERN))
-                yield view[:n]
-                left -= n
-        self.send_blocks(size, blocks(), with_length)
+    def send_file(self, size, query, with_length):
+        def read(offset, n):
+            start = offset % len(PATTERN)
+            n = min(n, len(PATTERN) - start)
+            return memoryview(PATTERN)[start:start + n]
+        self.send_resource(size, read, f"file-{size}", query, with_length)
 
-    def send_package(self, name, with_length):
+    def send_package(self, name, query, with_length):
         path = os.path.join(self.server.folder, "packages", name)
         if name.startswith(".") or not os.path.isfile(path):
             self.send_body(404, b"no such package")
             return
         with open(path, "rb") as package:
-            size = os.fstat(package.fileno()).st_size
-            self.send_blocks(size, iter(lambda: package.read(1 << 20), b""), with_length)
+            status = os.fstat(package.fileno())
+
+            def read(offset, n):
+                package.seek(offset)
+                return package.read(n)
+            self.send_resource(status.st_size, read,
+                               f"{name}-{status.st_size}-{status.st_mtime_ns}", query, with_length)
 
 
 class Server(ThreadingHTTPServer):
@@ -212,6 +291,9 @@ class Server(ThreadingHTTPServer):
         self.context = context
         self.folder = shared["folder"]
         self.hits = shared["hits"]
+        self.sent = shared["sent"]
+        self.ranges = shared["ranges"]
+        self.proxied = shared["proxied"]
         self.recorded = shared["recorded"]
         self.lock = shared["lock"]
         self.stopping = shared["stopping"]
@@ -227,6 +309,70 @@ class Server(ThreadingHTTPServer):
         pass  # refused handshakes and dropped clients are what the tests do on purpose
 
 
+class ProxyHandler(BaseHTTPRequestHandler):
+    """CONNECT host:port to a local port, then copies bytes both ways until either side ends.
+    Plain requests through the proxy are refused: the installer only talks HTTPS."""
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def do_CONNECT(self):
+        host, _, port = self.path.rpartition(":")
+        with self.server.lock:
+            self.server.proxied.append(self.path)
+        if host not in ("localhost", "127.0.0.1") or not port.isdigit():
+            self.send_error(403)
+            return
+        try:
+            upstream = socket.create_connection(("127.0.0.1", int(port)), timeout=10)
+        except OSError:
+            self.send_error(502)
+            return
+        self.send_response(200, "Connection established")
+        self.end_headers()
+        self.wfile.flush()
+        upstream.settimeout(None)
+        self.connection.settimeout(None)
+
+        def pump(source, sink):
+            try:
+                while True:
+                    data = source.recv(65536)
+                    if not data:
+                        break
+                    sink.sendall(data)
+            except OSError:
+                pass
+            for sock in (source, sink):
+                try:
+                    sock.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+        back = threading.Thread(target=pump, args=(upstream, self.connection), daemon=True)
+        back.start()
+        pump(self.connection, upstream)
+        back.join(30)
+        upstream.close()
+        self.close_connection = True
+
+    def do_GET(self):
+        self.send_error(405)
+
+
+class ProxyServer(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, shared):
+        super().__init__(("127.0.0.1", 0), ProxyHandler)
+        self.lock = shared["lock"]
+        self.proxied = shared["proxied"]
+
+    def handle_error(self, request, client_address):
+        pass
+
+
 def tls_context(folder, name):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(os.path.join(folder, f"{name}.pem"), os.path.join(folder, f"{name}.key"))
@@ -234,8 +380,8 @@ def tls_context(folder, name):
 
 
 def serve(folder):
-    shared = {"recorded": {}, "hits": {}, "folder": folder, "lock": threading.Lock(),
-              "stopping": threading.Event()}
+    shared = {"recorded": {}, "hits": {}, "sent": {}, "ranges": {}, "proxied": [],
+              "folder": folder, "lock": threading.Lock(), "stopping": threading.Event()}
     os.makedirs(os.path.join(folder, "packages"), exist_ok=True)
     # A port that is taken but never listens, so that connecting to it is refused.
     refused = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -245,6 +391,7 @@ def serve(folder):
         "port_wronghost": Server(tls_context(folder, "wronghost"), shared),
         "port_untrusted": Server(tls_context(folder, "untrusted"), shared),
         "port_http": Server(None, shared),
+        "port_proxy": ProxyServer(shared),
     }
     for server in servers.values():
         threading.Thread(target=server.serve_forever, args=(0.1,), daemon=True).start()

@@ -16,4 +16,9 @@ bool ChooseFolder(HostWindow* owner, const WString& title, WString& folder);
 // Returns when the user has dismissed it.
 void ShowMessageBox(HostWindow* owner, const WString& text, const WString& caption);
 
+// A command-line program's message, such as its usage, where the person who started it sees it
+// (Windows: a message box with `caption`, as a GUI program has no console; Linux: standard output,
+// or standard error for a complaint).
+void ShowCommandLineMessage(const WString& text, const WString& caption, bool complaint);
+
 }  // namespace ui

@@ -2,6 +2,8 @@
 // GTK's nested loop, so posted tasks keep running while they are open, as under Windows.
 #include <gtk/gtk.h>
 
+#include <cstdio>
+
 #include "ui/window/host_window.h"
 #include "ui/window/system_dialogs.h"
 
@@ -46,6 +48,12 @@ void ShowMessageBox(HostWindow* owner, const WString& text, const WString& capti
   Place(dialog, owner);
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
+}
+
+void ShowCommandLineMessage(const WString& text, const WString&, bool complaint) {
+  std::FILE* out = complaint ? stderr : stdout;
+  std::fputs(Utf16ToUtf8(text).c_str(), out);
+  std::fflush(out);
 }
 
 }  // namespace ui

@@ -41,4 +41,8 @@ void ShowMessageBox(HostWindow* owner, const WString& text, const WString& capti
   MessageBoxW(OwnerOf(owner), W(text), W(caption), MB_OK);
 }
 
+void ShowCommandLineMessage(const WString& text, const WString& caption, bool complaint) {
+  MessageBoxW(nullptr, W(text), W(caption), MB_OK | (complaint ? MB_ICONWARNING : MB_ICONINFORMATION));
+}
+
 }  // namespace ui

@@ -1,0 +1,249 @@
+// Unattended installs end to end: the same worker, real downloads from the test HTTPS server, the
+// real registry store; each case checks the exit code, the install folder, the log's lines and
+// the events the statistics server recorded.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+
+#include "app/product_profile.h"
+#include "app/silent_install.h"
+#include "engine/shortcuts.h"
+#include "sys/file_system.h"
+#include "sys/sha256.h"
+#include "tests/engine/engine_test_util.h"
+#include "tests/engine/test_platform.h"
+#include "tests/net/test_server.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kDeviceId[] = "0123456789abcdef0123456789abcdef";
+
+std::string RandomTag() {
+  std::random_device random;
+  return std::to_string(random());
+}
+
+enum class Package { kGood, kSmall, kNotZip, kCrcDamaged };
+enum class Server { kGood, kNotFound, kRefused, kDropThenGood, kStall, kPinMismatch };
+
+struct Case {
+  const char* name;
+  Package package;
+  Server server;
+  int exitCode;
+  // Lines the log must hold in this order (each the start of a line after its time stamp);
+  // other lines may come between them.
+  std::vector<std::string> logLines;
+};
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+std::string UninstallLine(const char* value) {
+  return "registry HKCU\\" + std::string(kUninstallKeyRoot) + WideToAnsi(kProductKey) + " " + value +
+         ": written";
+}
+
+const std::vector<std::string> kSucceededLines = {
+    "start: installer 1.25.6.91, arguments: /S /LOG=", "install folder ", "event inst: delivered, status 200",
+    "event install (after inst): delivered, status 200", "download attempt 1: status 200, ",
+    "package: ", "extraction: complete", UninstallLine("DisplayName"), UninstallLine("Publisher"),
+    "file ", "shortcut ", "shortcut ", "shortcut ",
+    "registry HKLM\\SOFTWARE\\BCL Technologies\\easyConverter SDK 5 RtfPath: written",
+    "not started: ", "event succeed (after install): delivered, status 200",
+    "end: installed, exit code 0"};
+
+const Case kCases[] = {
+    {"Good", Package::kGood, Server::kGood, 0, kSucceededLines},
+    {"NotFound", Package::kGood, Server::kNotFound, 1,
+     {"event install", "download attempt 1: status 404, 0 bytes", "download attempt 10 (name server 101.226.4.6): status 404",
+      "event error (after install): delivered", "end: download failed, exit code 1"}},
+    {"Refused", Package::kGood, Server::kRefused, 1,
+     {"download attempt 1: status 0, 0 bytes", "download attempt 10", "event error", "end: download failed, exit code 1"}},
+    {"DropThenGood", Package::kGood, Server::kDropThenGood, 0,
+     {"download attempt 1: status 200, ", "download attempt 2 (name server 8.8.8.8): status 206, ",
+      "package: ", "extraction: complete", "event succeed", "end: installed, exit code 0"}},
+    {"Stall", Package::kGood, Server::kStall, 1,
+     {"download attempt 1: status 200, 1000 bytes", "download attempt 10", "event error", "end: download failed, exit code 1"}},
+    {"Small", Package::kSmall, Server::kGood, 2,
+     {"download attempt 1: status 200, 100 bytes", "download attempt 10", "event error", "package too small",
+      "end: package damaged, exit code 2"}},
+    {"NotZip", Package::kNotZip, Server::kGood, 2,
+     {"package: 4096 bytes", "extraction failed: ", "event error", "end: package damaged, exit code 2"}},
+    {"CrcError", Package::kCrcDamaged, Server::kGood, 2,
+     {"package: ", "entry damaged.bin: ", "extraction failed: ", "event error",
+      "end: package damaged, exit code 2"}},
+    {"PinMismatch", Package::kGood, Server::kPinMismatch, 2,
+     {"package: ", "event error", "end: package damaged, exit code 2"}},
+};
+
+class SilentInstallTest : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    IsolateUserFolders(scratch.path);
+    temporary = scratch.path + u"tmp" + sep;
+    fs::create_directories(fs::path(temporary));
+    previousTemporary = SetTemporaryRoot(temporary);
+    fs::create_directories(fs::path(GetUserDesktopFolder()));
+    tag = RandomTag();
+    run.options.silent = true;
+    run.options.parentFolder = scratch.path + u"安装 目录 " + Utf8ToUtf16(tag);
+    run.options.logPath = scratch.path + u"logs" + sep + u"install.log";
+    fs::create_directories(fs::path(scratch.path + u"logs"));
+    run.arguments = u"/S /LOG=" + run.options.logPath + u" /D=" + run.options.parentFolder;
+    run.context.osBits = 64;
+    run.context.setupName = "InstallPage_p1_b2";
+    run.context.fileVersion = "1.25.6.91";
+    run.context.bdvid = "b2";
+    run.context.deviceId = kDeviceId;
+    run.context.channelPos = "p1";
+    run.context.osVersion = "10.0";
+    run.context.appVersion = "1.25.6.91";
+    run.context.appId = "pdf";
+    run.settings.stallSeconds = 1;
+    run.sendEvent = [url = test_server::Url("/silent-" + tag)](const StatisticsEvent& event) {
+      return SendStatisticsEventTo(url, event);
+    };
+    installDir = run.options.parentFolder + sep + kProductKey + sep;
+  }
+  void TearDown() override { SetTemporaryRoot(previousTemporary); }
+
+  // Serves the case's package; returns its path on the server side.
+  WString Serve(Package package, const std::string& name) {
+    const WString path = test_server::PackagesFolder() + Utf8ToUtf16(name);
+    switch (package) {
+      case Package::kSmall: EXPECT_TRUE(WriteWholeFile(path, std::string(100, 'x'))); return path;
+      case Package::kNotZip: EXPECT_TRUE(WriteWholeFile(path, test_server::Pattern(4096))); return path;
+      case Package::kGood:
+      case Package::kCrcDamaged: break;
+    }
+    std::vector<ZipItem> items = {{"文档/说明.txt", "青禾 readme\n"},
+                                  {"big.bin", test_server::Pattern(300000), 0, false, true}};
+    items.push_back({Utf16ToUtf8(kMainExe), ReadWholeFile(RecorderProgram()), 0100755u << 16, true});
+    if (package == Package::kCrcDamaged)
+      items.push_back({"damaged.bin", "DAMAGE-ME" + std::string(2000, 'd'), 0, false, true});
+    EXPECT_TRUE(MakeZip(path, items));
+    if (package == Package::kCrcDamaged) {
+      std::string bytes = ReadWholeFile(path);
+      bytes[bytes.find("DAMAGE-ME")] = 'X';
+      EXPECT_TRUE(WriteWholeFile(path, bytes));
+    }
+    return path;
+  }
+
+  // The log's lines without their time stamps ("YYYY-MM-DD hh:mm:ss mmm ").
+  std::vector<std::string> LogLines() {
+    std::vector<std::string> lines;
+    const std::string text = ReadWholeFile(run.options.logPath);
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(start, end - start);
+      EXPECT_GT(line.size(), 24u);
+      EXPECT_EQ(line[4], '-');
+      EXPECT_EQ(line[23], ' ');
+      lines.push_back(line.size() > 24 ? line.substr(24) : line);
+      start = end + 1;
+    }
+    return lines;
+  }
+
+  void ExpectLogHolds(const std::vector<std::string>& expected) {
+    const std::vector<std::string> lines = LogLines();
+    const std::string text = ReadWholeFile(run.options.logPath);
+    size_t at = 0;
+    for (const std::string& want : expected) {
+      while (at < lines.size() && lines[at].compare(0, want.size(), want) != 0) ++at;
+      ASSERT_LT(at, lines.size()) << "missing in order: " << want << "\nlog:\n" << text;
+    }
+    EXPECT_EQ(text.find(kDeviceId), std::string::npos);
+    EXPECT_EQ(text.find("sign"), std::string::npos);
+  }
+
+  // The nodes and father nodes the statistics server received, in order.
+  std::vector<std::string> Events() {
+    std::vector<std::string> events;
+    for (const test_server::Pairs& report : test_server::RecordedReports("/silent-" + tag)) {
+      std::map<std::string, std::string> r(report.begin(), report.end());
+      events.push_back(r["node"] + "/" + r["fathernode"]);
+    }
+    return events;
+  }
+
+  ScratchFolder scratch;
+  const char16_t sep = static_cast<char16_t>(fs::path::preferred_separator);
+  WString temporary, previousTemporary, installDir;
+  std::string tag;
+  SilentRun run;
+};
+
+TEST_P(SilentInstallTest, Runs) {
+  const Case& c = GetParam();
+  const std::string name = std::string(c.name) + "-" + tag + ".zip";
+  const WString served = Serve(c.package, name);
+  std::string target = "/package/" + name;
+  test_server::Listener listener = test_server::Listener::kHttps;
+  switch (c.server) {
+    case Server::kGood: break;
+    case Server::kNotFound: target = "/status/404?run=" + tag; break;
+    case Server::kRefused: listener = test_server::Listener::kRefused; break;
+    case Server::kDropThenGood: target += "?drop=150000"; break;
+    case Server::kStall: target = "/stall?run=" + tag; break;
+    case Server::kPinMismatch: run.settings.packageSha256 = std::string(64, '0'); break;
+  }
+  run.settings.packageUrl = test_server::Url(target, listener);
+
+  EXPECT_EQ(RunSilentInstall(run), c.exitCode);
+  ExpectLogHolds(c.logLines);
+  const std::string last = c.exitCode == 0 ? "succeed/install" : "error/install";
+  EXPECT_EQ(Events(), (std::vector<std::string>{"inst/", "install/inst", last}));
+
+  if (c.exitCode == 0) {
+    EXPECT_EQ(ReadWholeFile(installDir + u"文档" + sep + u"说明.txt"), "青禾 readme\n");
+    EXPECT_TRUE(ReadWholeFile(installDir + u"big.bin") == test_server::Pattern(300000));
+    EXPECT_FALSE(ReadWholeFile(installDir + u"main.ini").empty());
+    // The product is not started by an unattended install.
+    for (const std::string& line : LogLines()) EXPECT_NE(line.compare(0, 8, "started "), 0);
+    EXPECT_NE(ReadWholeFile(run.options.logPath).find("main.ini: 9 keys written, 0 failed"),
+              std::string::npos);
+  } else if (c.package == Package::kCrcDamaged) {
+    // The sound entries landed; no records were written for a damaged package.
+    EXPECT_EQ(ReadWholeFile(installDir + u"main.ini"), "<missing>");
+  } else {
+    EXPECT_TRUE(FolderNames(installDir).empty());
+  }
+  if (c.server == Server::kDropThenGood) {
+    // The second attempt fetched only the rest.
+    EXPECT_EQ(test_server::Sent(target), static_cast<long long>(GetFileSize64(served)));
+  }
+  EXPECT_TRUE(FolderNames(temporary).empty());
+  DeleteFilePath(served);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SilentInstallTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// A parent that cannot hold a folder (a file is in the way): exit code 3, nothing downloaded.
+TEST_F(SilentInstallTest, InstallFolderCannotBeMade) {
+  ASSERT_TRUE(WriteWholeFile(run.options.parentFolder, "in the way"));
+  run.settings.packageUrl = test_server::Url("/status/404?run=" + tag);
+  EXPECT_EQ(RunSilentInstall(run), 3);
+  ExpectLogHolds({"the install folder could not be made", "event error", "end: cannot write, exit code 3"});
+  EXPECT_EQ(test_server::Hits("/status/404?run=" + tag), 0);
+}
+
+// A log that cannot be written does not stop the installation.
+TEST_F(SilentInstallTest, UnwritableLogDoesNotStopTheInstall) {
+  const std::string name = "nolog-" + tag + ".zip";
+  const WString served = Serve(Package::kGood, name);
+  run.settings.packageUrl = test_server::Url("/package/" + name);
+  run.options.logPath = scratch.path + u"logs";  // a folder
+  EXPECT_EQ(RunSilentInstall(run), 0);
+  EXPECT_TRUE(ReadWholeFile(installDir + u"big.bin") == test_server::Pattern(300000));
+  DeleteFilePath(served);
+}
+
+}  // namespace

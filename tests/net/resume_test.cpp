@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "net/http_client.h"
+#include "test_server.h"
+
+namespace {
+
+using test_server::Url;
+
+constexpr int64_t kSize = 300000;
+constexpr int64_t kDrop = kSize / 2;
+
+struct Progress {
+  int64_t lastTotal = -1;
+  int64_t lastReceived = -1;
+};
+
+bool Receive(void* context, int64_t total, int64_t received, double) {
+  auto* progress = static_cast<Progress*>(context);
+  progress->lastTotal = total;
+  progress->lastReceived = received;
+  return true;
+}
+
+class ResumeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { target = test_server::ScratchFolder() + u"package.zip"; }
+
+  bool Download(HttpClient& client, const std::string& path) {
+    return client.DownloadFile(&progress, &Receive, Url(path).c_str(), std::string(), target);
+  }
+  bool Exists(const WString& path) {
+    bool exists = false;
+    test_server::ReadFile(path, &exists);
+    return exists;
+  }
+
+  Progress progress;
+  WString target;
+};
+
+// A transfer the server drops at half the body, then a second attempt with the same client: what
+// the second attempt asks for and what the server sends in all depend on what the server offers.
+TEST_F(ResumeTest, SecondAttemptAfterADrop) {
+  struct Case {
+    const char* name;
+    const char* options;  // server options beside the drop
+    bool resumed;         // the second attempt fetched only the rest
+    const char* ifRange;  // the If-Range the second request carried ("-" for none)
+  } cases[] = {
+      {"etag and date", "", true, "\"file-300000\""},
+      {"date only", "&validator=modified", true, "Tue, 01 Dec 2026 08:00:00 GMT"},
+      {"chunked", "&nolength", true, "\"file-300000\""},
+      {"ranges ignored", "&ranges=ignore", false, "\"file-300000\""},
+      {"file changed", "&validator=changing", false, "\"file-300000-1\""},
+      {"no validator", "&validator=none", false, "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = "/file/300000?drop=150000" + std::string(c.options) +
+                             "&run=" + test_server::UniqueTag();
+    HttpClient client;
+    EXPECT_FALSE(Download(client, path));
+    EXPECT_FALSE(Exists(target));  // the first attempt leaves nothing at the target
+    EXPECT_EQ(client.LastDownload().bytesReceived, kDrop);
+
+    ASSERT_TRUE(Download(client, path));
+    EXPECT_EQ(test_server::ReadFile(target), test_server::Pattern(kSize));
+    EXPECT_FALSE(Exists(target + u".partial"));
+    EXPECT_EQ(client.LastDownload().resumedFrom, c.resumed ? kDrop : 0);
+    EXPECT_EQ(test_server::Sent(path), c.resumed ? kSize : kDrop + kSize);
+    // Progress describes the whole file, the kept part included.
+    EXPECT_EQ(progress.lastTotal, c.options == std::string("&nolength") ? 0 : kSize);
+    EXPECT_EQ(progress.lastReceived, kSize);
+
+    const std::vector<std::string> ranges = test_server::RangeHeaders(path);
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[0], "- -");
+    const bool asked = std::string(c.ifRange) != "-";
+    EXPECT_EQ(ranges[1], asked ? "bytes=150000- " + std::string(c.ifRange) : "- -");
+  }
+}
+
+// The kept part belongs to one address and one target: another download starts from nothing
+// and removes it; so does the end of the client.
+TEST_F(ResumeTest, KeptPartOnlyForTheSameDownload) {
+  const std::string dropped = "/file/300000?drop=150000&run=" + test_server::UniqueTag();
+  {
+    HttpClient client;
+    EXPECT_FALSE(Download(client, dropped));
+    EXPECT_TRUE(Exists(target + u".partial"));
+    const std::string other = "/file/2000?run=" + test_server::UniqueTag();
+    ASSERT_TRUE(Download(client, other));
+    EXPECT_EQ(client.LastDownload().resumedFrom, 0);
+    EXPECT_EQ(test_server::ReadFile(target), test_server::Pattern(2000));
+    EXPECT_FALSE(Exists(target + u".partial"));
+    EXPECT_EQ(test_server::RangeHeaders(other), std::vector<std::string>{"- -"});
+  }
+  {
+    HttpClient client;
+    EXPECT_FALSE(Download(client, "/file/300000?drop=150000&run=" + test_server::UniqueTag()));
+    EXPECT_TRUE(Exists(target + u".partial"));
+  }
+  EXPECT_FALSE(Exists(target + u".partial"));
+}
+
+}  // namespace
