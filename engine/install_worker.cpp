@@ -124,8 +124,8 @@ InstallResult InstallWorker::Run(InstallSink& runSink) {
 
   const WString program = context.installDir + MainExeFor(context.osBits);
   if (settings.launchProduct) {
-    LaunchAsDesktopUser(program, context.installDir);
-    sink->StepDone("started " + Utf16ToUtf8(program));
+    const bool started = LaunchAsDesktopUser(program, context.installDir);
+    sink->StepDone((started ? "started " : "could not start ") + Utf16ToUtf8(program));
   } else {
     sink->StepDone("not started: " + Utf16ToUtf8(program));
   }

@@ -113,9 +113,10 @@ class Gui:
                 shutil.copy2(shot, os.path.join(self.shots, f"{self.case}-{os.path.basename(shot)}"))
 
     # --- programs ------------------------------------------------------------------------------
-    def launch(self, program, env_extra=None, copy_as=None):
-        """Starts build/<target>/bin/<program> (a copy named `copy_as` when given). Under Wine all
-        programs of a case share one prefix, hence one wineserver and its named objects."""
+    def launch(self, program, env_extra=None, copy_as=None, args=()):
+        """Starts build/<target>/bin/<program> (a copy named `copy_as` when given) with `args`.
+        Under Wine all programs of a case share one prefix, hence one wineserver and its named
+        objects."""
         home = os.path.join(self.scratch, "home")
         runtime = os.path.join(self.scratch, "runtime")
         os.makedirs(home, exist_ok=True)
@@ -132,6 +133,7 @@ class Gui:
             shutil.copy2(path, copy)
             path = copy
         command = [path] if self.target == "linux" else [os.path.join(self.root, "scripts/wine-exec"), path]
+        command += list(args)
         log = open(os.path.join(self.scratch, "program.log"), "ab")
         process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=log,
                                    stderr=subprocess.STDOUT, start_new_session=True)
@@ -585,11 +587,9 @@ def shell_cases():
 def all_cases(target):
     cases = shell_cases()
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-    try:
-        import wizard_cases
-    except ImportError:
-        return cases
-    return cases + wizard_cases.cases(target)
+    import command_line_cases
+    import wizard_cases
+    return cases + wizard_cases.cases(target) + command_line_cases.cases(target)
 
 
 def start_compositor(work):

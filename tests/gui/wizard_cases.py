@@ -112,18 +112,23 @@ class Stats:
         return [e for e in self.events() if e["node"] == node]
 
 
+def installer_env(g, stats, package):
+    """InstallPageTest's settings: its reports go to `stats`, its package is `package` (a target
+    of the test server), both trusted through the test CA."""
+    ca = os.path.join(g.server_dir, "ca.pem")
+    return {"QH_TEST_STATS_URL": stats.base_url(), "QH_TEST_CA_FILE": g.native_path(ca),
+            "QH_TEST_PACKAGE_URL": stats.url(package)}
+
+
 class Wizard:
     """One running installer and its window."""
 
-    def __init__(self, g, stats, file_name=None, extra_env=None, package=STALLED_PACKAGE):
+    def __init__(self, g, stats, file_name=None, extra_env=None, package=STALLED_PACKAGE, args=()):
         self.g = g
         self.stats = stats
-        ca = os.path.join(g.server_dir, "ca.pem")
-        env = {"QH_TEST_STATS_URL": stats.base_url(),
-               "QH_TEST_CA_FILE": ("Z:" + ca) if g.target == "win64" else ca,
-               "QH_TEST_PACKAGE_URL": stats.url(package)}
+        env = installer_env(g, stats, package)
         env.update(extra_env or {})
-        self.process = g.launch("InstallPageTest", env, copy_as=file_name)
+        self.process = g.launch("InstallPageTest", env, copy_as=file_name, args=args)
         self.window = g.find_window(TITLE)
         # The folder the custom page shows; unknown under Wine (the prefix's own AppData).
         self.install_dir = None
