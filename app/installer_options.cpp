@@ -116,17 +116,25 @@ WString InstallDirUnder(const WString& parent, const WString& productKey) {
 }
 
 WString UsageText() {
+  // Short lines without columns: a message box wraps long ones and its font is proportional.
   return u"InstallPage [/S] [/LOG=FILE] [/D=FOLDER]\n"
          u"InstallPage [--silent] [--log=FILE] [--dir=FOLDER]\n"
          u"\n"
-         u"  /S, --silent           install without a window; the product is not started\n"
-         u"  /D=FOLDER, --dir=FOLDER\n"
-         u"                         install into FOLDER's own product folder; last on the line,\n"
-         u"                         spaces need no quotes\n"
-         u"  /LOG=FILE, --log=FILE  write the install log to FILE (UTF-8)\n"
-         u"  /?, --help             show this text\n"
+         u"/S, --silent\n"
+         u"    install without a window; the product is not started\n"
+         u"/D=FOLDER, --dir=FOLDER\n"
+         u"    install into FOLDER's own product folder; last on the\n"
+         u"    line, spaces need no quotes\n"
+         u"/LOG=FILE, --log=FILE\n"
+         u"    write the install log to FILE (UTF-8)\n"
+         u"/?, --help\n"
+         u"    show this text\n"
          u"\n"
-         u"Exit codes: 0 installed; 1 download failed; 2 package damaged; 3 could not write the\n"
-         u"install folder, the records or the shortcuts; 4 another installer is running (with /S);\n"
-         u"5 usage error.\n";
+         u"Exit codes:\n"
+         u"0 installed\n"
+         u"1 download failed\n"
+         u"2 package damaged\n"
+         u"3 could not write the install folder, the records or the shortcuts\n"
+         u"4 another installer is running (with /S)\n"
+         u"5 usage error\n";
 }
