@@ -9,6 +9,7 @@
 #include "engine/entry_name.h"
 #include "engine/zip_file.h"
 #include "sys/environment.h"
+#include "sys/file_system.h"
 
 namespace {
 
@@ -180,5 +181,7 @@ StepError PackageReader::Extract(int index, const WString& path) {
     result = StepError::kChecksumMismatch;
   file.SetTimes(entry.times);
   if (!file.Close() && result == StepError::kNone) result = StepError::kWriteFailed;
+  // Damaged or cut-off data never stays behind looking like the product's file.
+  if (result != StepError::kNone) DeleteFilePath(path);
   return result;
 }

@@ -37,7 +37,7 @@ class PackageReader {
   // Extracts entry `index` to `path`: a folder entry creates the folder; a file entry creates
   // missing parents and the file itself (replacing any old one, without sharing), writes the
   // inflated data and sets the entry's times. kNone on success, else the reason (file cannot be
-  // created, write error, damaged data, wrong CRC, ...).
+  // created, write error, damaged data, wrong CRC, ...); a file that failed is removed again.
   StepError Extract(int index, const WString& path);
 
  private:

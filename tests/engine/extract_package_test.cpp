@@ -266,6 +266,7 @@ TEST_F(ExtractPackageTest, DamagedEntryIsReportedAndTheRestExtracted) {
   EXPECT_EQ(result.failures, 1);
   EXPECT_FALSE(Extract());
   EXPECT_EQ(ReadWholeFile(install + u"good.txt"), "good");
+  EXPECT_FALSE(PathExists(install + u"bad.txt"));
   EXPECT_EQ(progress, (std::vector<int>{50, 72}));
 }
 

@@ -233,13 +233,40 @@ def same_picture(g, a, b, mask=None):
     return g.compare_content(a, b, mask) == 0
 
 
+def package_path(g, name):
+    """Where the test server keeps the package `name`, and its target there."""
+    name = f"gui-{name}-{os.getpid()}.zip"
+    return os.path.join(g.server_dir, "packages", name), "/package/" + name
+
+
 def serve_package(g, name, files):
     """A ZIP archive of `files` served by the test server; its target there."""
-    name = f"gui-{name}-{os.getpid()}.zip"
-    with zipfile.ZipFile(os.path.join(g.server_dir, "packages", name), "w", zipfile.ZIP_STORED) as z:
-        for path, text in files.items():
-            z.writestr(path, text.encode("utf-8"))  # stored: well above the 512-byte minimum
-    return "/package/" + name
+    path, target = package_path(g, name)
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as z:
+        for entry, text in files.items():
+            z.writestr(entry, text.encode("utf-8"))  # stored: well above the 512-byte minimum
+    return target
+
+
+def serve_bytes(g, name, data):
+    """Any bytes served as a package; its target."""
+    path, target = package_path(g, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    return target
+
+
+def crc_damaged(files):
+    """A ZIP archive of `files` whose last entry's stored data has one byte changed."""
+    import io
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_STORED) as z:
+        for entry, text in files.items():
+            z.writestr(entry, text.encode("utf-8"))
+    data = bytearray(buffer.getvalue())
+    last = files[list(files)[-1]].encode("utf-8")
+    data[data.rindex(last)] ^= 0xFF
+    return bytes(data)
 
 
 def installed_files(g, files):
@@ -479,6 +506,56 @@ def case_install_failure_shown(g):
     assert stats.nodes() == ["inst", "install", "error", "error"], stats.nodes()
 
 
+def wait_failure_shown(w, name="page2-failed"):
+    """The progress page shows a failure: the text replaces the percentage, "重试" and the cross
+    are added."""
+    reference, _ = w.page_reference(2)
+
+    def shown():
+        shot = w.shot(name)
+        return shot if w.differs(shot, reference, PROGRESS_AREA) > 300 else None
+    return wait_for(shown, 20, "the failure and its buttons", step=0.3)
+
+
+def case_retry_after_fixed_fault(g):
+    """The package is missing at first (404): the failure shows; once the server has it, "重试"
+    installs it through to the finish page."""
+    stats = Stats(g, "fixed")
+    path, target = package_path(g, "fixed")
+    w = Wizard(g, stats, package=target)
+    stats.wait_node("inst")
+    w.click(WELCOME["installPage"])
+    stats.wait_node("error", timeout=60)
+    wait_failure_shown(w)
+    serve_package(g, "fixed", GOOD_FILES)
+    w.click(FAILED["btn_retry"])
+    w.assert_page(3, "page3", timeout=60)
+    assert stats.nodes() == ["inst", "install", "error", "succeed"], stats.nodes()
+    assert installed_files(g, GOOD_FILES) == GOOD_FILES, installed_files(g, GOOD_FILES)
+    w.click(FINISH["closebtn"])
+    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
+
+
+def case_bad_packages_fail(g):
+    """Packages under 512 bytes, not ZIP archives, or with a CRC error: each run ends in "error"
+    with the failure shown, nothing of the package installed, and the cross ends the program."""
+    for kind, data in (("small", b"x" * 100), ("not-zip", b"not a zip archive " * 300),
+                       ("crc", crc_damaged(GOOD_FILES))):
+        stats = Stats(g, kind)
+        w = Wizard(g, stats, package=serve_bytes(g, kind, data))
+        stats.wait_node("inst")
+        w.click(WELCOME["installPage"])
+        errors = stats.wait_node("error", timeout=60)
+        assert [e["fathernode"] for e in errors] == ["install"], (kind, errors)
+        wait_failure_shown(w, f"page2-failed-{kind}")
+        assert "succeed" not in stats.nodes(), (kind, stats.nodes())
+        # The damaged entry is not left behind; a CRC error spares the entries before it.
+        installed = installed_files(g, GOOD_FILES)
+        assert list(installed) in ([], list(GOOD_FILES)[:-1]), (kind, installed)
+        w.click(FAILED["closebtn"])
+        assert w.process.wait(EXIT_LIMIT[g.target]) == 0, kind
+
+
 def case_slow_statistics_server(g):
     """"install" and "iclose" wait at most about 3 s for a server that answers 20 s late."""
     stats = Stats(g, "limit", slow=True)
@@ -505,5 +582,7 @@ def cases(target):
         ("wizard_slow_statistics_server", case_slow_statistics_server),
         ("wizard_install_good_package", case_install_good_package),
         ("wizard_install_failure_shown", case_install_failure_shown),
+        ("wizard_retry_after_fixed_fault", case_retry_after_fixed_fault),
+        ("wizard_bad_packages_fail", case_bad_packages_fail),
     ]
 
