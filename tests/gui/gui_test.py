@@ -93,9 +93,10 @@ class Gui:
                 return line.split("=", 1)[1].rstrip("\n")
         raise AssertionError(f"{name} not in the build's cache")
 
-    def begin(self, case):
+    def begin(self, case, scratch=None):
+        """Starts a case in `scratch` (WORK/CASE unless given), made anew."""
         self.case = case
-        self.scratch = os.path.join(self.work, case)
+        self.scratch = scratch or os.path.join(self.work, case)
         shutil.rmtree(self.scratch, ignore_errors=True)
         os.makedirs(self.scratch)
 

@@ -65,14 +65,25 @@ from gui_test import wait_for
 EXIT_LIMIT = {"linux": 15, "win64": 60}
 
 
-class Stats:
-    """The test server's statistics recorder, as seen by one case (a prefix of its own); the
-    signatures are checked with the build's key."""
+FIELDS = ["appid", "mac", "appver", "fathernode", "node", "time", "pos", "sign", "bdvid"]
 
-    def __init__(self, g, name, slow=False):
+
+def signature_ok(event, key):
+    """Whether a report's "sign" is the MD5 of its appid, mac, node and time with the key."""
+    expected = hashlib.md5((event["appid"] + event["mac"] + event["node"] + event["time"] +
+                            key).encode()).hexdigest()
+    return event["sign"] == expected
+
+
+class Stats:
+    """The test server's statistics recorder, as seen by one case (a prefix of its own; without a
+    name, the reports sent to the server's root); the signatures are checked with the build's key."""
+
+    def __init__(self, g, name=None, slow=False):
         state = dict(line.split() for line in open(os.path.join(g.server_dir, "state")) if line.strip())
         self.port = state["port_https"]
-        self.prefix = f"/{'slow' if slow else 'gui'}-{name}-{os.getpid()}-{int(time.time() * 1000)}"
+        self.prefix = "" if name is None else \
+            f"/{'slow' if slow else 'gui'}-{name}-{os.getpid()}-{int(time.time() * 1000)}"
         self.sign_key = g.cache_value("QH_STATS_SIGN_KEY")
         self.context = ssl.create_default_context(cafile=os.path.join(g.server_dir, "ca.pem"))
 
@@ -83,7 +94,8 @@ class Stats:
         """An address of the test server for the installer's package."""
         return f"https://localhost:{self.port}{target}"
 
-    def events(self):
+    def reports(self):
+        """Every recorded report in order, as (event, whether its signature is right)."""
         url = f"https://localhost:{self.port}/recorded-all{self.prefix}"
         try:
             with urllib.request.urlopen(url, context=self.context, timeout=10) as answer:
@@ -92,15 +104,17 @@ class Stats:
             if error.code != 404:  # nothing recorded yet
                 raise
             lines = []
-        events = []
+        reports = []
         for target in lines:
-            data = urllib.parse.unquote(target.split("data=", 1)[1])
-            event = json.loads(data)
-            expected = hashlib.md5((event["appid"] + event["mac"] + event["node"] + event["time"] +
-                                    self.sign_key).encode()).hexdigest()
-            assert event["sign"] == expected, f"bad signature in {data}"
-            assert list(event) == ["appid", "mac", "appver", "fathernode", "node", "time", "pos",
-                                   "sign", "bdvid"], data
+            event = json.loads(urllib.parse.unquote(target.split("data=", 1)[1]))
+            reports.append((event, signature_ok(event, self.sign_key)))
+        return reports
+
+    def events(self):
+        events = []
+        for event, signed in self.reports():
+            assert signed, f"bad signature in {event}"
+            assert list(event) == FIELDS, event
             events.append(event)
         return events
 
@@ -120,15 +134,12 @@ def installer_env(g, stats, package):
             "QH_TEST_PACKAGE_URL": stats.url(package)}
 
 
-class Wizard:
-    """One running installer and its window."""
+class WizardWindow:
+    """The installer's window, whichever build shows it, and its process."""
 
-    def __init__(self, g, stats, file_name=None, extra_env=None, package=STALLED_PACKAGE, args=()):
+    def __init__(self, g, process):
         self.g = g
-        self.stats = stats
-        env = installer_env(g, stats, package)
-        env.update(extra_env or {})
-        self.process = g.launch("InstallPageTest", env, copy_as=file_name, args=args)
+        self.process = process
         self.window = g.find_window(TITLE)
         # The folder the custom page shows; unknown under Wine (the prefix's own AppData).
         self.install_dir = None
@@ -183,8 +194,11 @@ class Wizard:
     def page(self, name="page"):
         """Index of the wizard page the window shows, by the closest skinview render."""
         shot = self.shot(name)
-        best = min(range(5), key=lambda p: self.differs(shot, *self.page_reference(p)))
-        return best, shot
+        return self.page_of(shot), shot
+
+    def page_of(self, shot):
+        """Index of the wizard page a screenshot shows, by the closest skinview render."""
+        return min(range(5), key=lambda p: self.differs(shot, *self.page_reference(p)))
 
     def assert_page(self, expected, name, limit=300, timeout=30):
         """Waits until the window shows page `expected` (a click's repaint may lag) as skinview
@@ -227,6 +241,16 @@ class Wizard:
 
     def popup_gone(self, popup, timeout=15):
         wait_for(lambda: not self.g.is_viewable(popup), timeout, "the popup to close")
+
+
+class Wizard(WizardWindow):
+    """InstallPageTest: the installer with its package and reports at the test server."""
+
+    def __init__(self, g, stats, file_name=None, extra_env=None, package=STALLED_PACKAGE, args=()):
+        self.stats = stats
+        env = installer_env(g, stats, package)
+        env.update(extra_env or {})
+        super().__init__(g, g.launch("InstallPageTest", env, copy_as=file_name, args=args))
 
 
 def same_picture(g, a, b, mask=None):

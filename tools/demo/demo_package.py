@@ -1,0 +1,50 @@
+"""The demo product: a small package whose pdfdesk.exe is a shell script that notes each start in
+the file named by QH_DEMO_RECORD, with a few folders and files, Chinese names among them.
+
+    demo_package.py OUT.zip     writes the package (made anew each time; fixed dates)
+"""
+import sys
+import zipfile
+
+PRODUCT_SCRIPT = """#!/bin/sh
+# 青禾PDF转换器, demo build: notes that it started (when, as whom, where), then ends.
+if [ -n "$QH_DEMO_RECORD" ]; then
+  printf 'pdfdesk.exe started %s as %s in %s\\n' "$(date -u +%Y-%m-%dT%H:%M:%SZ)" "$(id -un)" "$(pwd)" \\
+    >> "$QH_DEMO_RECORD"
+fi
+"""
+
+README = """青禾PDF转换器 (演示版)
+
+这是安装程序演示用的产品包：pdfdesk.exe 只记录自己被启动过。
+This is the installer demo's product: pdfdesk.exe only records that it was started.
+"""
+
+# Name inside the archive -> (text, Unix mode). Folders end with "/".
+ENTRIES = {
+    "pdfdesk.exe": (PRODUCT_SCRIPT, 0o100755),
+    "文档/": ("", 0o40755),
+    "文档/使用说明.txt": (README, 0o100644),
+    "文档/更新日志.txt": ("2024.102.1708.20\n- 首个演示版本\n", 0o100644),
+    "模板/发票/增值税发票模板.txt": ("发票代码,发票号码,开票日期,金额\n" * 8, 0o100644),
+    "Common/settings.ini": ("[convert]\nformat=docx\nlanguage=zh-CN\n", 0o100644),
+    "data/字体/说明.txt": ("字体文件在正式版中提供。\n", 0o100644),
+    "插件/": ("", 0o40755),
+}
+
+
+def write_package(path):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as package:
+        for name, (text, mode) in ENTRIES.items():
+            info = zipfile.ZipInfo(name, date_time=(2024, 10, 2, 17, 8, 20))
+            info.create_system = 3  # Unix: the mode below is what extraction honours
+            info.external_attr = mode << 16 | (0x10 if name.endswith("/") else 0)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            package.writestr(info, text.encode("utf-8"))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    write_package(sys.argv[1])
