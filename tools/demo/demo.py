@@ -113,7 +113,7 @@ def main():
             problems += drive(g, w, stats)
         else:
             print("The installer's window is open: install (or close it) to see the report.", flush=True)
-            w.process.wait()
+            w.process.wait(None)
     except AssertionError as error:
         problems.append(str(error))
     finally:
