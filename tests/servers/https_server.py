@@ -47,8 +47,8 @@ Paths (every listener):
   PREFIX/api/count/flow?... a statistics report: recorded under PREFIX, answered 200; under a
                             PREFIX that starts with /slow the answer comes 20 s late
   /recorded/PREFIX          the last request target recorded under /PREFIX, or 404
-  /recorded-all/PREFIX      every request target recorded under /PREFIX, one a line, in order;
-                            /recorded-all alone: those sent without a prefix
+  /recorded-all/PREFIX      every request target recorded under /PREFIX, one a line, in order
+                            (/recorded and /recorded-all alone: those sent without a prefix)
 """
 import os
 import signal
@@ -126,7 +126,7 @@ class Handler(BaseHTTPRequestHandler):
                 self.server.stopping.wait(20)
             self.send_body(200, b"{}", "application/json")
         elif head in ("recorded", "recorded-all"):
-            # "/recorded-all" alone: the reports sent to the server's root (PREFIX empty)
+            # Alone, without a PREFIX: the reports sent to the server's root.
             prefix = "/" + "/".join(parts[1:]) if len(parts) > 1 else ""
             with self.server.lock:
                 targets = list(self.server.recorded.get(prefix, []))

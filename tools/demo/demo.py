@@ -100,6 +100,10 @@ def main():
     # Stopped by scripts/run-demo: the installer is ended on the way out (the finally below).
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     demo = os.path.abspath(options.demo)
+    # The installer gets a scratch home: the display's cookie must not be looked for there.
+    cookie = os.path.join(os.path.expanduser("~"), ".Xauthority")
+    if "XAUTHORITY" not in os.environ and os.path.isfile(cookie):
+        os.environ["XAUTHORITY"] = cookie
     g = Gui("linux", options.build, os.path.join(demo, "references"), server_dir=os.path.join(demo, "server"))
     os.makedirs(g.work)
     g.begin("demo", os.path.join(demo, "installer"))
