@@ -147,7 +147,8 @@ def print_report(install_dir, home, registry_root, record, package, reports):
         print(f"  {os.path.relpath(launcher, home)}:")
         for line in open(launcher, encoding="utf-8", errors="replace"):
             print("    " + line.rstrip())
-    to_product = [f for f in found if f"Exec=\"{target}\"" in open(f, encoding="utf-8", errors="replace").read()]
+    to_product = [f for f in found
+                  if f"Exec=\"{target}\"" in open(f, encoding="utf-8", errors="replace").read()]
     if len(to_product) < 2:
         problems.append(f"expected a desktop and a menu launcher of {MAIN_EXE}, found {len(to_product)}")
 
