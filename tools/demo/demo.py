@@ -118,17 +118,22 @@ def main():
         else:
             print("The installer's window is open: install (or close it) to see the report.", flush=True)
             w.process.wait(None)
-    except AssertionError as error:
+    except (AssertionError, OSError) as error:  # a deadline passed, or a server is unreachable
         problems.append(str(error))
     finally:
         g.end()
         if compositor:
             compositor.kill()
             compositor.wait()
+    try:
+        reports = stats.reports()
+    except OSError as error:
+        problems.append(f"the statistics recorder cannot be read: {error}")
+        reports = []
     home = os.path.join(g.scratch, "home")
     problems += print_report(os.path.join(home, "data", "QHPDFConverter"), home,
                              os.path.join(home, "registry"), env["QH_DEMO_RECORD"],
-                             os.path.join(demo, "server", "packages", PACKAGE), stats.reports())
+                             os.path.join(demo, "server", "packages", PACKAGE), reports)
     shots = sorted(glob.glob(os.path.join(g.scratch, "page*.png")))
     if shots:
         print("\n== screenshots\n" + "\n".join("  " + s for s in shots))
