@@ -391,7 +391,8 @@ def install_into_chosen_folder(g, w, stats, parent):
     w.click(CUSTOM["installPage"])
     installs = stats.wait_node("install")
     assert len(installs) == 1 and installs[0]["fathernode"] == "inst", installs
-    assert os.path.isdir(os.path.join(parent, "QHPDFConverter")), "install folder not made"
+    # The folder is made right after "install" has been answered.
+    wait_for(lambda: os.path.isdir(os.path.join(parent, "QHPDFConverter")), 15, "the install folder")
     w.assert_page(2, "page2", limit=600)
     w.key("alt+F4")
     w.click(POPUP["btn_ok"], w.assert_popup("popup"))
