@@ -82,10 +82,6 @@ const Case kCases[] = {
 class SilentInstallTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    IsolateUserFolders(scratch.path);
-    temporary = scratch.path + u"tmp" + sep;
-    fs::create_directories(fs::path(temporary));
-    previousTemporary = SetTemporaryRoot(temporary);
     fs::create_directories(fs::path(GetUserDesktopFolder()));
     tag = RandomTag();
     run.options.silent = true;
@@ -108,7 +104,6 @@ class SilentInstallTest : public ::testing::TestWithParam<Case> {
     };
     installDir = run.options.parentFolder + sep + kProductKey + sep;
   }
-  void TearDown() override { SetTemporaryRoot(previousTemporary); }
 
   // Serves the case's package; returns its path on the server side.
   WString Serve(Package package, const std::string& name) {
@@ -175,7 +170,8 @@ class SilentInstallTest : public ::testing::TestWithParam<Case> {
 
   ScratchFolder scratch;
   const char16_t sep = static_cast<char16_t>(fs::path::preferred_separator);
-  WString temporary, previousTemporary, installDir;
+  IsolatedUserFolders folders{scratch.path};
+  WString installDir;
   std::string tag;
   SilentRun run;
 };
@@ -219,7 +215,7 @@ TEST_P(SilentInstallTest, Runs) {
     // The second attempt fetched only the rest.
     EXPECT_EQ(test_server::Sent(target), static_cast<long long>(GetFileSize64(served)));
   }
-  EXPECT_TRUE(FolderNames(temporary).empty());
+  EXPECT_TRUE(FolderNames(folders.temporary).empty());
   DeleteFilePath(served);
 }
 

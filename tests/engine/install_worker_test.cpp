@@ -130,10 +130,6 @@ const Case kCases[] = {
 class InstallWorkerTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    IsolateUserFolders(scratch.path);
-    temporary = scratch.path + u"tmp" + sep;
-    fs::create_directories(fs::path(temporary));
-    previousTemporary = SetTemporaryRoot(temporary);
     // Nested, so that an escaping name would land in a folder the test watches.
     context.installDir = scratch.path + u"outer" + sep + u"安装 dir" + sep;
     // Any user may write there: the product may be started as the desktop user.
@@ -155,8 +151,6 @@ class InstallWorkerTest : public ::testing::TestWithParam<Case> {
     fs::create_directories(fs::path(GetUserDesktopFolder()));
     ASSERT_TRUE(ProvideDesktopShell());
   }
-
-  void TearDown() override { SetTemporaryRoot(previousTemporary); }
 
   static std::string UninstallKey() { return kUninstallKeyRoot + WideToAnsi(kProductKey); }
   static std::string UninstallValue(const std::string& name) {
@@ -300,7 +294,7 @@ class InstallWorkerTest : public ::testing::TestWithParam<Case> {
 
   ScratchFolder scratch;
   const char16_t sep = static_cast<char16_t>(fs::path::preferred_separator);
-  WString temporary, previousTemporary;
+  IsolatedUserFolders folders{scratch.path};
   InstallContext context;
   InstallSettings settings;
 };
@@ -340,7 +334,7 @@ TEST_P(InstallWorkerTest, Runs) {
   }
 
   // The archive and its private folder are gone on every path.
-  EXPECT_TRUE(FolderNames(temporary).empty());
+  EXPECT_TRUE(FolderNames(folders.temporary).empty());
 
   std::vector<std::string> expected;
   if (succeeds) {
@@ -402,7 +396,7 @@ TEST_F(InstallWorkerTest, PinMismatchUnpacksNothing) {
   DeleteFilePath(path);
   EXPECT_EQ(sink.Steps(), (std::vector<std::string>{"failure 3", "event error/install"}));
   EXPECT_TRUE(FolderNames(context.installDir).empty());
-  EXPECT_TRUE(FolderNames(temporary).empty());
+  EXPECT_TRUE(FolderNames(folders.temporary).empty());
 }
 
 // Leaving during a stalled download: the transfer stops at its next progress call (the stall
@@ -426,7 +420,7 @@ TEST_F(InstallWorkerTest, CancelDuringAStalledDownloadStopsEverything) {
   EXPECT_EQ(sink.attempts, std::vector<std::string>{"0:"});
   EXPECT_TRUE(sink.Steps().empty());
   EXPECT_TRUE(FolderNames(context.installDir).empty());
-  EXPECT_TRUE(FolderNames(temporary).empty());
+  EXPECT_TRUE(FolderNames(folders.temporary).empty());
   EXPECT_EQ(UninstallValue("DisplayName"), "");
 }
 

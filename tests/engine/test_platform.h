@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <string>
 
 #include "sys/text.h"
@@ -50,6 +51,26 @@ bool ProvideDesktopShell();
 // Points the user's temporary folder (TMPDIR; TMP and TEMP on Windows) at `folder` and returns
 // the previous setting; empty text removes the setting.
 WString SetTemporaryRoot(const WString& folder);
+
+// One test's user folders (IsolateUserFolders) and temporary folder ("tmp" inside, made here)
+// in `scratch` (ending with a separator) while it lives; the temporary root before comes back
+// afterwards.
+class IsolatedUserFolders {
+ public:
+  explicit IsolatedUserFolders(const WString& scratch)
+      : temporary(scratch + u"tmp" +
+                  static_cast<char16_t>(std::filesystem::path::preferred_separator)) {
+    IsolateUserFolders(scratch);
+    std::filesystem::create_directories(std::filesystem::path(temporary));
+    previousTemporary = SetTemporaryRoot(temporary);
+  }
+  ~IsolatedUserFolders() { SetTemporaryRoot(previousTemporary); }
+
+  const WString temporary;  // ends with the separator
+
+ private:
+  WString previousTemporary;
+};
 
 // The test DLL whose DllRegisterServer records regsvr32's command line; empty where DLLs are not
 // registered (Linux).
