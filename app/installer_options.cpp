@@ -134,7 +134,11 @@ WString UsageText() {
          u"0 installed\n"
          u"1 download failed\n"
          u"2 package damaged\n"
-         u"3 could not write the install folder, the records or the shortcuts\n"
+         u"3 could not write the install folder or the records;\n"
+         u"    the previous version is kept\n"
          u"4 another installer is running (with /S)\n"
-         u"5 usage error\n";
+         u"5 usage error\n"
+         u"6 installed, but a shortcut or a registration failed\n"
+         u"7 the wizard was left before the installation finished\n"
+         u"8 no window could be opened\n";
 }

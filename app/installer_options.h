@@ -1,17 +1,8 @@
 #pragma once
 #include <vector>
 
+#include "engine/exit_code.h"
 #include "sys/text.h"
-
-// Exit codes of the installer, the same on every system.
-enum InstallerExitCode {
-  kExitInstalled = 0,
-  kExitDownloadFailed = 1,
-  kExitPackageDamaged = 2,   // too small, not a ZIP archive, damaged data, not the pinned package
-  kExitCannotWrite = 3,      // the install folder, the records or the shortcuts
-  kExitAlreadyRunning = 4,   // another installer runs (unattended runs only)
-  kExitUsage = 5,
-};
 
 // What the command line asks for. Switch names are matched without regard to ASCII case:
 //   /S, --silent          install without a window

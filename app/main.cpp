@@ -4,17 +4,20 @@
 
 #include "app/installer_options.h"
 #include "app/main_thread.h"
-#include "app/product_profile.h"
 #include "app/silent_install.h"
 #include "engine/install_log.h"
+#include "engine/install_transaction.h"
 #include "net/device_id.h"
+#include "product/product_profile.h"
 #include "sys/environment.h"
+#include "sys/private_folder.h"
 #include "sys/single_instance.h"
 #include "ui/window/system_dialogs.h"
 #include "ui/window/ui_loop.h"
 #include "wizard/exe_page_wnd.h"
 #include "wizard/install_job.h"
 #include "wizard/install_location.h"
+#include "wizard/installer_settings.h"
 #include "wizard/setup_identity.h"
 #include "wizard/statistics_server.h"
 
@@ -37,10 +40,19 @@ bool SilentRequested(const std::vector<WString>& arguments) {
   return false;
 }
 
-int RunSilently(const InstallerOptions& options, const WString& arguments) {
+// Before anything else: a run that was cut off (killed, power lost) is finished or undone, and
+// what earlier runs left in the temporary folder goes. Returns a line for the log, or nothing.
+std::string RecoverEarlierRuns() {
+  PrivateFolder::RemoveStale();
+  return RecoverInterruptedRun(InstallerSettings().runNoteFile);
+}
+
+int RunSilently(const InstallerOptions& options, const WString& arguments,
+                const std::string& recovery) {
   SilentRun run;
   run.options = options;
   run.arguments = arguments;
+  run.recovery = recovery;
   std::string deviceId;
   EnsureDeviceId(deviceId);
   run.context = MakeInstallContext(OwnSetupIdentity(), deviceId, GetNativeBitness(), WString());
@@ -50,20 +62,32 @@ int RunSilently(const InstallerOptions& options, const WString& arguments) {
   return RunSilentInstall(run);
 }
 
-int RunWizard(const InstallerOptions& options, const WString& arguments) {
-  WizardOptions wizard{options.parentFolder, nullptr};
+int RunWizard(const InstallerOptions& options, const WString& arguments,
+              const std::string& recovery) {
+  WizardOptions wizard{options.parentFolder, nullptr, std::make_shared<WizardRunState>()};
   if (!options.logPath.empty()) {
     wizard.log = std::make_shared<InstallLog>();
     wizard.log->Open(options.logPath);
     wizard.log->Start(GetOwnFileVersion(), arguments);
+    if (!recovery.empty()) wizard.log->Step(recovery);
   }
   ui::InstallUiLoop();
+  bool displayAvailable = true;
   {
     MainThread thread([wizard] { return new ExePageWnd(wizard); });
     thread.RunOnCurrentThread(nbase::LoopKind::kUi);
+    displayAvailable = thread.DisplayAvailable();
   }
-  if (wizard.log) wizard.log->Step("end: the wizard closed, exit code 0");
-  return kExitInstalled;
+  // The background thread has ended by now: the run's outcome is final.
+  int code = wizard.runState->exitCode.load();
+  if (!displayAvailable) {
+    code = kExitNoWindow;
+    ui::ShowCommandLineMessage(u"No window could be opened: no display is available.\n",
+                               kDisplayName, true);
+  }
+  if (wizard.log)
+    wizard.log->Step(FormatString("end: %s, exit code %d", ExitCodeMeaning(code), code));
+  return code;
 }
 
 }  // namespace
@@ -78,7 +102,8 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   if (options.help) {
-    ui::ShowCommandLineMessage(UsageText(), kDisplayName, false);
+    // An unattended run never shows anything, not even the usage it asked for.
+    if (!options.silent) ui::ShowCommandLineMessage(UsageText(), kDisplayName, false);
     return kExitInstalled;
   }
 
@@ -86,7 +111,9 @@ int main(int argc, char** argv) {
   // Another installer runs: the wizard leaves without a word, an unattended run says so.
   if (!instance.Acquire(kMutexName)) return options.silent ? kExitAlreadyRunning : kExitInstalled;
   const WString line = JoinArguments(arguments);
-  const int code = options.silent ? RunSilently(options, line) : RunWizard(options, line);
+  const std::string recovery = RecoverEarlierRuns();
+  const int code = options.silent ? RunSilently(options, line, recovery)
+                                  : RunWizard(options, line, recovery);
   instance.Release();
   return code;
 }

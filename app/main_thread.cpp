@@ -1,6 +1,6 @@
 #include "app/main_thread.h"
 
-#include "app/product_profile.h"
+#include "product/product_profile.h"
 #include "base/thread_manager.h"
 #include "sys/text.h"
 #include "ui/window/ui_kit.h"
@@ -17,7 +17,8 @@ void MainThread::Init() {
   misc_ = std::make_unique<MiscThread>();
   misc_->Start();
   ui::UiKit::OpenSkinResource("ZIP", 135);
-  bool started = ui::UiKit::Startup("", "themes\\default", "lang\\zh_CN");
+  const bool started = ui::UiKit::Startup("", "themes\\default", "lang\\zh_CN");
+  displayAvailable_ = started;
   // No display, or a main window that cannot be made: nothing to wait for, end at once.
   if (!started || !ShowMainWindow()) nbase::ThreadManager::PostQuit(nbase::kThreadUi);
 }

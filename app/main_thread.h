@@ -21,6 +21,9 @@ class MainThread : public nbase::FrameworkThread {
   explicit MainThread(WindowFactory makeWindow);
   ~MainThread() override;
 
+  // After the loop: whether the window system could be started at all (false: no display).
+  bool DisplayAvailable() const { return displayAvailable_; }
+
  protected:
   void Init() override;
   void Cleanup() override;
@@ -30,4 +33,5 @@ class MainThread : public nbase::FrameworkThread {
 
   WindowFactory makeWindow_;
   std::unique_ptr<MiscThread> misc_;
+  bool displayAvailable_ = true;
 };

@@ -4,10 +4,10 @@
 
 #include "app/installer_options.h"
 #include "engine/install_context.h"
-#include "engine/install_worker.h"
+#include "engine/install_settings.h"
 #include "net/statistics.h"
 
-// An unattended installation (/S): no window, no question, the same worker as the wizard, the
+// An unattended installation (/S): no window, no question, the same session as the wizard, the
 // events "inst" and "install" at the start and "succeed" or "error" at the end, and the product
 // is not started. What the entry knows before it starts one:
 struct SilentRun {
@@ -15,14 +15,13 @@ struct SilentRun {
   WString arguments;          // the command line after the program name, for the log
   InstallContext context;     // the identity texts; the install folder is set from the options
   WString defaultParent;      // the parent folder when the command line names none
-  InstallSettings settings = InstallSettings::FromBuild();
+  InstallSettings settings;
   // Sends an event and returns the server's HTTP status (0: no answer).
   std::function<long(const StatisticsEvent&)> sendEvent;
+  // What the start found of an earlier run that was cut off (RecoverInterruptedRun), for the log.
+  std::string recovery;
 };
 
 // Runs the installation on the calling thread and returns the process exit code
 // (InstallerExitCode). Never waits for input; a stalled download ends at the stall bound.
 int RunSilentInstall(SilentRun run);
-
-// The exit code for how the worker ended.
-int ExitCodeFor(InstallResult result);

@@ -1,12 +1,13 @@
-// bench_install URL CA_FILE FOLDER: one whole installation by the install worker (download from
+// bench_install URL CA_FILE FOLDER: one whole installation by the install session (download from
 // URL trusting CA_FILE, extraction into FOLDER, records, shortcuts, registration, launch), then
 // its own peak memory. Statistics events are counted, not sent: a window would send them.
 #include <cstdio>
 #include <string>
 
 #include "bench/peak_memory.h"
-#include "engine/install_worker.h"
+#include "engine/install_session.h"
 #include "net/http_client.h"
+#include "wizard/installer_settings.h"
 
 namespace {
 
@@ -18,8 +19,7 @@ class CountingSink : public InstallSink {
     ++events;
     return 0;
   }
-  void ShowFinishPage() override {}
-  void ShowFailure(InstallResult) override {}
+  void Finished(const InstallOutcome&) override {}
 
   long progressPosts = 0, downloadPosts = 0, events = 0;
 };
@@ -37,11 +37,12 @@ int main(int argc, char** argv) {
   if (context.installDir.back() != u'/') context.installDir += u'/';
   context.osBits = 64;
   context.appId = "pdf";
-  InstallSettings settings = InstallSettings::FromBuild();
+  InstallSettings settings = InstallerSettings();
   settings.packageUrl = argv[1];
+  settings.runNoteFile.clear();
   CountingSink sink;
-  InstallResult result = InstallWorker(context, settings).Run(sink);
+  InstallResult result = InstallSession(context, settings).Run(sink);
   std::printf("result: %d\nprogress_posts: %ld\ndownload_posts: %ld\npeak_rss_kb: %ld\n",
               static_cast<int>(result), sink.progressPosts, sink.downloadPosts, PeakResidentKb());
-  return result == InstallResult::kSucceeded ? 0 : 1;
+  return Installed(result) ? 0 : 1;
 }

@@ -1,34 +1,36 @@
 #include "engine/component_registration.h"
 
-#include "app/product_profile.h"
 #include "sys/file_system.h"
 #include "sys/machine_registry.h"
 #include "sys/process.h"
 
 namespace {
 
-void Started(const StepLog& log, const WString& program, const WString& parameters, bool ok) {
+// Logs one started program; returns 1 when it could not start, for the count of failures.
+int Started(const StepLog& log, const WString& program, const WString& parameters, bool ok) {
   LogStep(log, "registration " + Utf16ToUtf8(program) + " " + Utf16ToUtf8(parameters) + ": " +
                    (ok ? "started" : "could not start"));
+  return ok ? 0 : 1;
 }
 
-void RegisterDllList(const WString& installDir, const WString& list, const StepLog& log) {
+int RegisterDllList(const WString& installDir, const WString& list, const StepLog& log) {
+  int failed = 0;
   for (const WString& dll : Tokenize(list, u"|")) {
-    const bool ok = RegisterDllSilently(installDir + dll);
-    Started(log, u"regsvr32 /s", installDir + dll, ok);
+    if (!DllRegistrationAvailable()) {
+      LogStep(log, "registration of " + Utf16ToUtf8(installDir + dll) + ": not needed on this system");
+      continue;
+    }
+    failed += Started(log, u"regsvr32 /s", installDir + dll, RegisterDllSilently(installDir + dll));
   }
+  return failed;
 }
 
 }  // namespace
 
-ComponentProfile ComponentProfile::FromProductProfile() {
-  return ComponentProfile{kAssocToolExe,  kShellMenuDll,  kShellMenuDll64, kExtraExe,
-                          kExtraExeArgs,  kRegisterDlls,  kRegisterDlls64, kRegisterDllsExtra};
-}
-
-void RegisterComponents(const InstallContext& context, const ComponentProfile& profile,
-                        const StepLog& log) {
+int RegisterComponents(const InstallContext& context, const ComponentProfile& profile,
+                       const StepLog& log) {
   const WString& dir = context.installDir;
+  int failed = 0;
   if (!profile.assocToolExe.empty()) {
     const WString tool = dir + profile.assocToolExe;
     if (PathExists(tool)) {
@@ -36,18 +38,19 @@ void RegisterComponents(const InstallContext& context, const ComponentProfile& p
       LogStep(log, "registration " + Utf16ToUtf8(tool) + " relatefile: started");
       const WString& menuDll = context.osBits == 32 ? profile.shellMenuDll : profile.shellMenuDll64;
       const WString parameters = FormatString(u"regdll=%s%s", dir.c_str(), menuDll.c_str());
-      Started(log, tool, parameters, ShellOpenProgram(tool, parameters));
+      failed += Started(log, tool, parameters, ShellOpenProgram(tool, parameters));
     }
   }
   if (!profile.extraExe.empty())
-    Started(log, dir + profile.extraExe, profile.extraExeArgs,
-            ShellOpenProgram(dir + profile.extraExe, profile.extraExeArgs));
+    failed += Started(log, dir + profile.extraExe, profile.extraExeArgs,
+                      ShellOpenProgram(dir + profile.extraExe, profile.extraExeArgs));
 
   if (!profile.registerDlls.empty()) {
     const bool use64 = !profile.registerDlls64.empty() && context.osBits != 32;
-    RegisterDllList(dir, use64 ? profile.registerDlls64 : profile.registerDlls, log);
+    failed += RegisterDllList(dir, use64 ? profile.registerDlls64 : profile.registerDlls, log);
   }
-  if (!profile.registerDllsExtra.empty()) RegisterDllList(dir, profile.registerDllsExtra, log);
+  if (!profile.registerDllsExtra.empty())
+    failed += RegisterDllList(dir, profile.registerDllsExtra, log);
 
   const std::string folder = WideToAnsi(dir);
   const std::string common = FormatString("%sCommon\\", folder.c_str());
@@ -56,5 +59,7 @@ void RegisterComponents(const InstallContext& context, const ComponentProfile& p
   for (const auto& [name, text] : values) {
     const bool ok = WriteMachineString32(kSdkRegistryKey, name, text);
     LogStep(log, FormatString("registry HKLM\\%s %s: %s", kSdkRegistryKey, name, Outcome(ok)));
+    if (!ok) ++failed;
   }
+  return failed;
 }

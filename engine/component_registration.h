@@ -3,7 +3,7 @@
 #include "engine/step_log.h"
 #include "sys/text.h"
 
-// What RegisterComponents registers: the product profile's values by default.
+// What RegisterComponents registers (the product profile's values in the program).
 struct ComponentProfile {
   WString assocToolExe;
   WString shellMenuDll;
@@ -13,14 +13,13 @@ struct ComponentProfile {
   WString registerDlls;
   WString registerDlls64;
   WString registerDllsExtra;
-
-  static ComponentProfile FromProductProfile();
 };
 
 // Starts the association tool, the extra program and regsvr32 for each listed DLL (none of them
 // waited for), then writes the document-conversion SDK's three folder values in the 32-bit view
-// of HKEY_LOCAL_MACHINE. Nothing is reported.
-void RegisterComponents(const InstallContext& context, const ComponentProfile& profile,
+// of HKEY_LOCAL_MACHINE. Returns how many of these could not be started or written. Where the
+// system has no COM servers to register, the DLL lists are skipped (and logged so).
+int RegisterComponents(const InstallContext& context, const ComponentProfile& profile,
                         const StepLog& log = StepLog());
 
 constexpr char kSdkRegistryKey[] = "SOFTWARE\\BCL Technologies\\easyConverter SDK 5";

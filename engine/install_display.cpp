@@ -25,6 +25,7 @@ WString FailureText(InstallResult result, const WString& installDir) {
     case InstallResult::kCannotWrite:
       return FormatString(u"无法写入安装文件夹：%s", installDir.c_str());
     case InstallResult::kSucceeded:
+    case InstallResult::kSucceededWithWarnings:
     case InstallResult::kCancelled:
       break;
   }

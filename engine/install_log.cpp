@@ -8,6 +8,7 @@ namespace {
 const char* ResultName(InstallResult result) {
   switch (result) {
     case InstallResult::kSucceeded: return "installed";
+    case InstallResult::kSucceededWithWarnings: return "installed with warnings";
     case InstallResult::kCancelled: return "cancelled";
     case InstallResult::kDownloadFailed: return "download failed";
     case InstallResult::kPackageDamaged: return "package damaged";

@@ -1,26 +1,31 @@
 #include "engine/install_records.h"
 
-#include "app/product_profile.h"
+#include "engine/records_backup.h"
 #include "sys/ini_file.h"
 #include "sys/registry.h"
 
-void WriteUninstallEntry(const InstallContext& context, const StepLog& log) {
+bool WriteUninstallEntry(const InstallContext& context, const ProductSettings& product,
+                         const StepLog& log) {
   const std::string folder = WideToAnsi(context.installDir);
-  const std::string icon = FormatString("%s%s", folder.c_str(), MainExeAnsiFor(context.osBits));
+  const std::string icon =
+      FormatString("%s%s", folder.c_str(), product.MainExeAnsiFor(context.osBits).c_str());
   const std::string uninstall = FormatString("\"%suninst.exe\"", folder.c_str());
-  const std::string key = std::string(kUninstallKeyRoot) + WideToAnsi(kProductKey);
+  const std::string key = product.UninstallKey();
 
   RegistryRoot user(RegistryHive::kCurrentUser);
-  const std::pair<const char*, std::string> values[] = {
-      {"DisplayName", kDisplayNameAnsi}, {"UninstallString", uninstall}, {"DisplayIcon", icon},
-      {"DisplayVersion", kProductVersion}, {"Publisher", kPublisher}};
-  for (const auto& [name, text] : values) {
-    const bool ok = user.WriteString(key, name, text);
-    LogStep(log, FormatString("registry HKCU\\%s %s: %s", key.c_str(), name, Outcome(ok)));
+  const std::string texts[] = {product.displayNameAnsi, uninstall, icon, product.productVersion,
+                               product.publisher};
+  bool all = true;
+  for (size_t i = 0; i < 5; ++i) {
+    const bool ok = user.WriteString(key, kUninstallValueNames[i], texts[i]);
+    LogStep(log, FormatString("registry HKCU\\%s %s: %s", key.c_str(), kUninstallValueNames[i],
+                              Outcome(ok)));
+    all = all && ok;
   }
+  return all;
 }
 
-void WriteInstallRecord(const InstallContext& context, const StepLog& log) {
+bool WriteInstallRecord(const InstallContext& context, const StepLog& log) {
   const WString path = context.installDir + u"main.ini";
   const std::string stamp = LocalTimeStamp();
   struct Item {
@@ -45,4 +50,5 @@ void WriteInstallRecord(const InstallContext& context, const StepLog& log) {
   // The values stay out of the log: one of them identifies the machine.
   LogStep(log, FormatString("file %s: %d keys written, %d failed", Utf16ToUtf8(path).c_str(),
                             static_cast<int>(sizeof items / sizeof items[0]) - failed, failed));
+  return failed == 0;
 }

@@ -1,10 +1,30 @@
 #pragma once
+#include <string>
 
 // How an installation run ended.
 enum class InstallResult {
   kSucceeded,
-  kCancelled,       // the user confirmed leaving; nothing after the running step was done
+  kCancelled,       // the person left before the new version was in place: nothing changed
   kDownloadFailed,  // no package of at least 512 bytes after every attempt
   kPackageDamaged,  // not a ZIP archive, damaged data, or not the pinned package
-  kCannotWrite,     // an entry could not be written into the install folder
+  kCannotWrite,     // the install folder or the records could not be written: nothing changed
+  kSucceededWithWarnings,  // installed whole, but a shortcut or a registration failed
 };
+
+// A run's one outcome, with the reason a failed run gives (for the log).
+struct InstallOutcome {
+  InstallResult result = InstallResult::kSucceeded;
+  std::string reason;
+};
+
+// The new version is in place (with or without warnings).
+inline bool Installed(InstallResult result) {
+  return result == InstallResult::kSucceeded || result == InstallResult::kSucceededWithWarnings;
+}
+
+// The statistics event that reports the outcome: "succeed", "error", or none for a cancelled run
+// (the person's leaving has been reported as "iclose").
+inline const char* OutcomeEvent(InstallResult result) {
+  if (Installed(result)) return "succeed";
+  return result == InstallResult::kCancelled ? nullptr : "error";
+}

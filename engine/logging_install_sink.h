@@ -1,8 +1,9 @@
 #pragma once
 #include "engine/install_log.h"
-#include "engine/install_worker.h"
+#include "engine/install_sink.h"
+#include "net/http_client.h"
 
-// Passes every report of the worker on to another sink and writes what the install log keeps of
+// Passes every report of the session on to another sink and writes what the install log keeps of
 // it: the download attempts, the package, each step and each event with its delivery.
 class LoggingInstallSink : public InstallSink {
  public:
@@ -17,8 +18,7 @@ class LoggingInstallSink : public InstallSink {
     log.Event(node, fatherNode, status);
     return status;
   }
-  void ShowFinishPage() override { next.ShowFinishPage(); }
-  void ShowFailure(InstallResult result) override { next.ShowFailure(result); }
+  void Finished(const InstallOutcome& outcome) override { next.Finished(outcome); }
   void DownloadAttempt(int attempt, const std::string& nameServers) override {
     next.DownloadAttempt(attempt, nameServers);
   }

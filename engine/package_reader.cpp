@@ -125,6 +125,7 @@ bool PackageReader::Entry(int index, PackageEntry& entry) {
       UNZ_OK)
     return false;
   entry = PackageEntry();
+  entry.size = info.uncompressed_size;
   size_t nameSize = info.size_filename < sizeof name ? info.size_filename : sizeof name;
   entry.name = Utf8ToUtf16(std::string(name, nameSize));
   entry.nameTooLong = info.size_filename >= sizeof name || entry.name.size() > kMaxEntryNameLength;

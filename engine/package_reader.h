@@ -13,6 +13,7 @@ struct PackageEntry {
   WString name;             // decoded from UTF-8, uncleaned
   bool nameTooLong = false; // the stored name exceeds kMaxEntryNameLength
   bool folder = false;
+  uint64_t size = 0;        // inflated size as the central directory states it
   uint32_t attributes = 0;  // FileAttribute bits
   uint32_t unixMode = 0;    // permission bits when the archive was made on Unix, else 0
   FileTimes times;

@@ -1,6 +1,5 @@
 #include "engine/shortcuts.h"
 
-#include "app/product_profile.h"
 #include "sys/environment.h"
 #include "sys/file_system.h"
 #include "sys/known_folders.h"
@@ -22,33 +21,40 @@ WString GetUserDesktopFolder() { return ShellFolder("Desktop", KnownFolder::kDes
 
 WString GetUserProgramsFolder() { return ShellFolder("Programs", KnownFolder::kStartMenu); }
 
-void CreateShellLink(const WString& target, const WString& linkPath, const StepLog& log) {
+bool CreateShellLink(const WString& target, const WString& linkPath, const StepLog& log) {
   size_t cut = target.find_last_of(u"\\/");
   WString workingFolder = cut == WString::npos ? WString() : target.substr(0, cut);
-  WriteShellLink(linkPath, target, workingFolder);
-  LogStep(log, "shortcut " + Utf16ToUtf8(linkPath) + " -> " + Utf16ToUtf8(target));
+  const bool ok = WriteShellLink(linkPath, target, workingFolder);
+  LogStep(log, "shortcut " + Utf16ToUtf8(linkPath) + " -> " + Utf16ToUtf8(target) +
+                   (ok ? ": written" : ": failed"));
+  return ok;
 }
 
-void CreateShortcuts(const InstallContext& context, const StepLog& log) {
-  const WString program = context.installDir + MainExeFor(context.osBits);
+int CreateShortcuts(const InstallContext& context, const ProductSettings& product,
+                    const StepLog& log) {
+  const WString program = context.installDir + product.MainExeFor(context.osBits);
+  const char16_t* const name = product.displayName.c_str();
   const WString uninstaller = FormatString(u"%suninst.exe", context.installDir.c_str());
 
-  const WString menuFolder = FormatString(u"%s\\%s\\", GetUserProgramsFolder().c_str(), kDisplayName);
-  const WString desktopLink = FormatString(u"%s\\%s.lnk", GetUserDesktopFolder().c_str(), kDisplayName);
+  const WString menuFolder = FormatString(u"%s\\%s\\", GetUserProgramsFolder().c_str(), name);
+  const WString desktopLink = FormatString(u"%s\\%s.lnk", GetUserDesktopFolder().c_str(), name);
   const WString menuLink =
-      FormatString(u"%s\\%s\\%s.lnk", GetUserProgramsFolder().c_str(), kDisplayName, kDisplayName);
+      FormatString(u"%s\\%s\\%s.lnk", GetUserProgramsFolder().c_str(), name, name);
   const WString uninstallLink =
-      FormatString(u"%s\\%s\\卸载.lnk", GetUserProgramsFolder().c_str(), kDisplayName);
+      FormatString(u"%s\\%s\\卸载.lnk", GetUserProgramsFolder().c_str(), name);
 
   CreateFolder(menuFolder);
 
+  int failed = 0;
   const WString commonDesktop = GetCommonDesktopFolder();
   if (!commonDesktop.empty()) {
     const WString shared = FormatString(u"%s\\常用软件\\", commonDesktop.c_str());
-    if (IsFolder(shared))
-      CreateShellLink(program, FormatString(u"%s%s.lnk", shared.c_str(), kDisplayName), log);
+    if (IsFolder(shared) &&
+        !CreateShellLink(program, FormatString(u"%s%s.lnk", shared.c_str(), name), log))
+      ++failed;
   }
-  CreateShellLink(program, desktopLink, log);
-  CreateShellLink(program, menuLink, log);
-  CreateShellLink(uninstaller, uninstallLink, log);
+  for (const auto& [target, link] : {std::pair{program, desktopLink}, std::pair{program, menuLink},
+                                     std::pair{uninstaller, uninstallLink}})
+    if (!CreateShellLink(target, link, log)) ++failed;
+  return failed;
 }

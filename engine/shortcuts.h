@@ -1,15 +1,18 @@
 #pragma once
 #include "engine/install_context.h"
+#include "engine/install_settings.h"
 #include "engine/step_log.h"
 #include "sys/text.h"
 
 // The product's shortcuts: on the user's desktop, in a Start-menu folder of the product's name
 // (program and uninstaller), and in the all-users desktop's "常用软件" folder when someone made it.
-void CreateShortcuts(const InstallContext& context, const StepLog& log = StepLog());
+// Returns how many could not be written.
+int CreateShortcuts(const InstallContext& context, const ProductSettings& product,
+                    const StepLog& log = StepLog());
 
 // A link at `linkPath` to `target`, starting in the target's folder (the target cut before its
-// last separator).
-void CreateShellLink(const WString& target, const WString& linkPath, const StepLog& log = StepLog());
+// last separator). True when it was written.
+bool CreateShellLink(const WString& target, const WString& linkPath, const StepLog& log = StepLog());
 
 // The Explorer "Shell Folders" values of the current user, else the shell's known folders
 // (Desktop; the Start menu itself for the programs folder). No trailing separator.

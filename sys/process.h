@@ -14,6 +14,9 @@ bool ShellOpenProgram(const WString& program, const WString& parameters);
 // ShellExecuteW "open" with the window hidden; the result is not reported.
 void ShellOpenHidden(const WString& program, const WString& parameters);
 
+// Whether this system registers COM servers at all (Linux has none to register).
+bool DllRegistrationAvailable();
+
 // Starts "regsvr32.exe /s" with the quoted DLL path, the program taken from the system folder.
 // True if it started. Linux has no COM servers: nothing is started and the result is false.
 bool RegisterDllSilently(const WString& dllPath);

@@ -28,12 +28,19 @@ class RegistryRoot {
   bool ReadValue(const std::string& subKey, const std::string& name, std::string& text,
                  uint32_t& type) const;
 
+  // The value's type and its bytes as stored; false when the key or the value is missing.
+  bool ReadRaw(const std::string& subKey, const std::string& name, uint32_t& type,
+               std::string& bytes) const;
+
   // Stores `text` as REG_SZ including its terminating NUL, creating missing keys on the path.
   bool WriteString(const std::string& subKey, const std::string& name, const std::string& text) const;
 
   // Stores raw bytes of any type (for DWORD values and the like).
   bool WriteRaw(const std::string& subKey, const std::string& name, uint32_t type,
                 const std::string& bytes) const;
+
+  // Removes one value; true if it is gone afterwards (a missing key or value included).
+  bool DeleteValue(const std::string& subKey, const std::string& name) const;
 
   // Removes a key and everything below it; true if it is gone afterwards.
   bool DeleteTree(const std::string& subKey) const;

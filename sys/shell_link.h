@@ -5,5 +5,5 @@
 // old file of that name is deleted first, so a stale link never survives a failed write.
 // Windows: a shell link through the shell's COM link object, with only the target and working
 // folder set. Linux: a desktop launcher of the same base name with ".desktop" in place of ".lnk"
-// (Name, Exec, Path, Icon).
-void WriteShellLink(const WString& linkPath, const WString& target, const WString& workingFolder);
+// (Name, Exec, Path, Icon). True when the link was written whole.
+bool WriteShellLink(const WString& linkPath, const WString& target, const WString& workingFolder);

@@ -1,10 +1,9 @@
 #include "wizard/exe_page_wnd.h"
 
 #include <chrono>
-#include <system_error>
 #include <thread>
 
-#include "app/product_profile.h"
+#include "product/product_profile.h"
 #include "base/thread_manager.h"
 #include "engine/install_display.h"
 #include "engine/install_log.h"
@@ -27,7 +26,6 @@ namespace {
 
 constexpr int kIconResource = 108;
 constexpr int kLicenceResource = 132;
-constexpr std::chrono::milliseconds kLaunchReportDelay(1000);
 constexpr std::chrono::milliseconds kQuitDelay(300);
 
 template <typename T>
@@ -61,7 +59,11 @@ constexpr size_t kRetryPosition = 2;
 }  // namespace
 
 ExePageWnd::ExePageWnd(WizardOptions options)
-    : options(std::move(options)), installFinished(std::make_shared<std::atomic<bool>>(false)) {}
+    : options(std::move(options)),
+      runState(this->options.runState ? this->options.runState
+                                      : std::make_shared<WizardRunState>()) {}
+
+bool ExePageWnd::InstallFinished() const { return runState->installFinished.load(); }
 
 ExePageWnd::~ExePageWnd() = default;
 
@@ -90,20 +92,11 @@ void ExePageWnd::InitWindow() {
   SetForegroundWindow();
 }
 
-// "inst", a second after set-up, from a thread of its own that owns copies of the values: the
-// report does not depend on the window still existing then.
-void ExePageWnd::ReportLaunchLater() const {
-  StatisticsEvent event{identity.appId, deviceId, identity.appVersion, "", "inst",
-                        identity.channelPos, identity.bdvid};
-  try {
-    std::thread([event, log = options.log] {
-      std::this_thread::sleep_for(kLaunchReportDelay);
-      const long status = SendWizardEvent(event);
-      if (log) log->Event(event.node, event.fatherNode, status);
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread to spare: the report is fire and forget, so it is simply not sent.
-  }
+// "inst", a second after set-up, from a thread of its own that owns copies of the values.
+void ExePageWnd::ReportLaunchLater() {
+  launchReport.Start(StatisticsEvent{identity.appId, deviceId, identity.appVersion, "", "inst",
+                                     identity.channelPos, identity.bdvid},
+                     kUiEventTimeoutSeconds, options.log);
 }
 
 void ExePageWnd::ReportEvent(const std::string& appId, const std::string& node,
@@ -180,7 +173,7 @@ void ExePageWnd::StartInstall() {
   auto* agreed = Find<ui::CheckBox>(*this, "opt_user");
   if (!agreed || !agreed->IsSelected()) return;
   ReportEvent(identity.appId, "install", "inst", identity.channelPos, kUiEventTimeoutSeconds);
-  CreateFolder(installDir);
+  // The session makes the install folder, and removes it again if a first install fails.
   ShowPage(kProgressPage);
 
   installContext = MakeInstallContext(identity, deviceId, osBits, installDir);
@@ -189,10 +182,11 @@ void ExePageWnd::StartInstall() {
 }
 
 void ExePageWnd::StartInstallRun() {
-  installJob = std::make_shared<InstallJob>(*this, installContext, installFinished, options.log);
+  installJob = std::make_shared<InstallJob>(*this, GetWeakFlag(), installContext, runState,
+                                            options.log);
   // Without a background thread the task is dropped and the wizard stays on the progress page.
   nbase::ThreadManager::PostTask(nbase::kThreadMisc, [job = installJob] {
-    if (!job->WizardGone()) RunInstall(*job);
+    if (!job->ViewGone()) RunInstall(*job);
   });
 }
 
@@ -273,7 +267,7 @@ void ExePageWnd::ShowExitConfirm() {
     popup->SetForegroundWindow();
     return;
   }
-  auto* message = new MessageWnd(*this);
+  auto* message = new MessageWnd(ToWeakCallback([this] { ConfirmExit(); }));
   // A popup that cannot be made has shown the load-failure message; the wizard stays usable.
   if (!message->Create(this, u"info", true)) {
     delete message;

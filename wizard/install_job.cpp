@@ -1,75 +1,64 @@
 #include "wizard/install_job.h"
 
 #include "base/thread_manager.h"
+#include "engine/exit_code.h"
 #include "engine/install_display.h"
 #include "engine/logging_install_sink.h"
-#include "wizard/exe_page_wnd.h"
+#include "wizard/installer_settings.h"
 #include "wizard/statistics_server.h"
 
-namespace {
-
-std::string& PackageUrlOverride() {
-  static std::string url;
-  return url;
-}
-
-}  // namespace
-
-void SetInstallPackageUrl(const std::string& url) { PackageUrlOverride() = url; }
-
-InstallSettings InstallerSettings() {
-  InstallSettings settings = InstallSettings::FromBuild();
-  if (!PackageUrlOverride().empty()) settings.packageUrl = PackageUrlOverride();
-  return settings;
-}
-
-InstallJob::InstallJob(ExePageWnd& wizard, const InstallContext& context,
-                       std::shared_ptr<std::atomic<bool>> finished, std::shared_ptr<InstallLog> log)
-    : wizard_(&wizard),
-      wizardAlive_(wizard.GetWeakFlag()),
+InstallJob::InstallJob(InstallView& view, std::weak_ptr<const bool> viewAlive,
+                       const InstallContext& context, std::shared_ptr<WizardRunState> runState,
+                       std::shared_ptr<InstallLog> log)
+    : view_(&view),
+      viewAlive_(std::move(viewAlive)),
       context_(context),
-      worker_(context, InstallerSettings()),
-      finished_(std::move(finished)),
+      session_(context, InstallerSettings()),
+      runState_(std::move(runState)),
       log_(std::move(log)) {}
 
 void InstallJob::Run() {
-  InstallResult result;
+  runState_->exitCode.store(kExitLeft);
   if (log_) {
     LoggingInstallSink logged(*this, *log_);
-    result = worker_.Run(logged);
+    session_.Run(logged);
   } else {
-    result = worker_.Run(*this);
+    session_.Run(*this);
   }
-  if (result == InstallResult::kSucceeded && !WizardGone()) finished_->store(true);
 }
 
-void InstallJob::PostToWizard(std::function<void(ExePageWnd&)> task) {
-  // The flag is checked on the UI thread, the only thread that destroys the wizard.
+void InstallJob::PostToView(std::function<void(InstallView&)> task) {
+  // The flag is checked on the UI thread, the only thread that destroys the window.
   nbase::ThreadManager::PostTask(nbase::kThreadUi,
-                                 [alive = wizardAlive_, wizard = wizard_, task = std::move(task)] {
-                                   if (alive.lock()) task(*wizard);
+                                 [alive = viewAlive_, view = view_, task = std::move(task)] {
+                                   if (alive.lock()) task(*view);
                                  });
 }
 
 void InstallJob::Progress(int percent) {
-  PostToWizard([percent](ExePageWnd& wizard) { wizard.ShowProgress(percent); });
+  PostToView([percent](InstallView& view) { view.ShowProgress(percent); });
 }
 
 void InstallJob::DownloadProgress(int64_t total, int64_t received, double) {
   double percent = 0;
   if (DownloadBarValue(total, received, percent))
-    PostToWizard([percent](ExePageWnd& wizard) { wizard.ShowProgress(percent); });
+    PostToView([percent](InstallView& view) { view.ShowProgress(percent); });
 }
 
 long InstallJob::ReportEvent(const std::string& node, const std::string& fatherNode) {
   return SendWizardEvent(StatisticsEvent{context_.appId, context_.deviceId, context_.appVersion,
-                                  fatherNode, node, context_.channelPos, context_.bdvid});
+                                         fatherNode, node, context_.channelPos, context_.bdvid});
 }
 
-void InstallJob::ShowFinishPage() {
-  PostToWizard([](ExePageWnd& wizard) { wizard.ShowPage(ExePageWnd::kFinishPage); });
-}
-
-void InstallJob::ShowFailure(InstallResult result) {
-  PostToWizard([result](ExePageWnd& wizard) { wizard.ShowInstallFailure(result); });
+// The exit code and the finished flag are set before the page changes, so that the finish page
+// never shows while a close would still ask to confirm leaving.
+void InstallJob::Finished(const InstallOutcome& outcome) {
+  const InstallResult result = outcome.result;
+  runState_->exitCode.store(ExitCodeFor(result));
+  if (Installed(result)) {
+    runState_->installFinished.store(true);
+    PostToView([](InstallView& view) { view.ShowInstallFinished(); });
+  } else if (result != InstallResult::kCancelled) {
+    PostToView([result](InstallView& view) { view.ShowInstallFailure(result); });
+  }
 }

@@ -1,10 +1,9 @@
 #include "wizard/message_wnd.h"
 
-#include "app/product_profile.h"
+#include "product/product_profile.h"
 #include "ui/control/label.h"
-#include "wizard/exe_page_wnd.h"
 
-MessageWnd::MessageWnd(ExePageWnd& owner) : owner(owner), ownerAlive(owner.GetWeakFlag()) {}
+MessageWnd::MessageWnd(ConfirmCallback confirmed) : confirmed(std::move(confirmed)) {}
 
 std::string MessageWnd::GetSkinFolder() const { return Utf16ToUtf8(kSkinFolder); }
 
@@ -20,7 +19,7 @@ bool MessageWnd::OnClick(const ui::EventArgs& args) {
     CloseOnce(0);
   } else if (name == "btn_ok" && !closing) {
     CloseOnce(1);
-    if (ownerAlive.lock()) owner.ConfirmExit();
+    if (confirmed) confirmed();
   }
   return false;
 }

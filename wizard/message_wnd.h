@@ -1,18 +1,19 @@
 #pragma once
-#include <memory>
+#include <functional>
 #include <string>
 
 #include "sys/text.h"
 #include "ui/window/window_impl_base.h"
 
-class ExePageWnd;
-
-// The exit confirmation popup built from "popwnd.xml": "确定" ends the installer through the
-// wizard, "取消", the popup's cross and a close request leave the wizard as it was. Shown modally
-// without a nested loop by the wizard; the kit deletes the object with its window.
+// The exit confirmation popup built from "popwnd.xml". "确定" hands the answer to its callback;
+// "取消", the popup's cross and a close request only close the popup. Shown modally without a
+// nested loop by its owner; the kit deletes the object with its window.
 class MessageWnd : public ui::WindowImplBase {
  public:
-  explicit MessageWnd(ExePageWnd& owner);
+  using ConfirmCallback = std::function<void()>;
+  // `confirmed` runs once, on the UI thread, when the person confirms leaving. The owner binds it
+  // weakly to itself: it is a no-op once the owner is gone.
+  explicit MessageWnd(ConfirmCallback confirmed);
 
  protected:
   WString GetWindowClassName() const override { return u"message"; }
@@ -25,7 +26,6 @@ class MessageWnd : public ui::WindowImplBase {
   bool OnClick(const ui::EventArgs& args);
   void CloseOnce(int result);
 
-  ExePageWnd& owner;  // not owned; valid while ownerAlive holds
-  std::weak_ptr<const bool> ownerAlive;
+  ConfirmCallback confirmed;
   bool closing = false;
 };

@@ -1,6 +1,6 @@
 #include "wizard/setup_identity.h"
 
-#include "app/product_profile.h"
+#include "product/product_profile.h"
 #include "sys/environment.h"
 
 WString SetupNameOf(const WString& fileName) {

@@ -185,6 +185,8 @@ void ShellOpenHidden(const WString& program, const WString& parameters) {
   SpawnWithParameters(program, parameters, WString());
 }
 
+bool DllRegistrationAvailable() { return false; }
+
 bool RegisterDllSilently(const WString&) { return false; }
 
 bool LaunchAsDesktopUser(const WString& program, const WString& workingFolder) {

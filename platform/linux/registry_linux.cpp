@@ -32,3 +32,17 @@ bool RegistryRoot::WriteRaw(const std::string& subKey, const std::string& name, 
 bool RegistryRoot::DeleteTree(const std::string& subKey) const {
   return registry_store::DeleteTree(hive_, subKey);
 }
+
+bool RegistryRoot::ReadRaw(const std::string& subKey, const std::string& name, uint32_t& type,
+                           std::string& bytes) const {
+  registry_store::Value value;
+  if (registry_store::Read(hive_, subKey, name, value) != registry_store::ReadResult::kFound)
+    return false;
+  type = value.type;
+  bytes = value.data;
+  return true;
+}
+
+bool RegistryRoot::DeleteValue(const std::string& subKey, const std::string& name) const {
+  return registry_store::DeleteValue(hive_, subKey, name);
+}

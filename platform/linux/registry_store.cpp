@@ -217,6 +217,17 @@ bool Write(RegistryHive which, const std::string& path, const Value& value) {
   });
 }
 
+bool DeleteValue(RegistryHive which, const std::string& path, const std::string& name) {
+  Value existing;
+  if (Read(which, path, name, existing) != ReadResult::kFound) return true;
+  const std::string lower = LowerAscii(NormalisePath(path));
+  return Modify(which, [&](Hive& hive) {
+    auto key = hive.find(lower);
+    if (key != hive.end()) key->second.values.erase(LowerAscii(name));
+    return true;
+  });
+}
+
 bool DeleteTree(RegistryHive which, const std::string& path) {
   std::string lower = LowerAscii(NormalisePath(path));
   if (lower.empty()) return false;

@@ -41,6 +41,7 @@ std::string Serialise(const Hive& hive);
 enum class ReadResult { kNoKey, kNoValue, kFound };
 ReadResult Read(RegistryHive hive, const std::string& path, const std::string& name, Value& value);
 bool Write(RegistryHive hive, const std::string& path, const Value& value);
+bool DeleteValue(RegistryHive hive, const std::string& path, const std::string& name);
 bool DeleteTree(RegistryHive hive, const std::string& path);
 
 }  // namespace registry_store

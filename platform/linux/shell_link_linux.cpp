@@ -52,7 +52,7 @@ std::string BaseName(const std::string& launcher) {
 
 }  // namespace
 
-void WriteShellLink(const WString& linkPath, const WString& target, const WString& workingFolder) {
+bool WriteShellLink(const WString& linkPath, const WString& target, const WString& workingFolder) {
   const std::string file = LauncherPath(NativePath(linkPath));
   unlink(file.c_str());
   const std::string targetPath = NativePath(target);
@@ -62,7 +62,11 @@ void WriteShellLink(const WString& linkPath, const WString& target, const WStrin
                            "\nIcon=" + EscapeValue(targetPath) + "\n";
   // Desktops start only launchers marked executable.
   int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  if (close(fd) != 0 || !ok) unlink(file.c_str());
+  if (close(fd) != 0 || !ok) {
+    unlink(file.c_str());
+    return false;
+  }
+  return true;
 }

@@ -12,12 +12,14 @@
 
 #include "platform/win32/wide_path.h"
 #include "sys/file_system.h"
+#include "sys/file_tree.h"
 #include "sys/private_folder.h"
 
 namespace {
 
 constexpr wchar_t kAccessList[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
 constexpr int kNameAttempts = 8;
+constexpr char16_t kPrefix[] = u"qhinstall-download-";
 constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035);  // STATUS_OBJECT_NAME_COLLISION
 
 WString RandomName() {
@@ -25,7 +27,7 @@ WString RandomName() {
   if (BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG) < 0)
     return WString();
   static const char16_t kHex[] = u"0123456789abcdef";
-  WString name = u"qh-";
+  WString name = kPrefix;
   for (unsigned char b : bytes) {
     name += kHex[b >> 4];
     name += kHex[b & 15];
@@ -117,4 +119,13 @@ void PrivateFolder::Remove() {
   const WString folder = path_.substr(0, path_.size() - 1);
   if (!RemoveDirectoryW(W(folder))) DeleteAtRestart(folder);
   path_.clear();
+}
+
+void PrivateFolder::RemoveStale() {
+  const WString temp = GetTempFolder();
+  std::vector<FolderItem> items;
+  if (temp.empty() || !ListFolder(temp, items)) return;
+  for (const FolderItem& item : items)
+    if (item.folder && item.name.rfind(kPrefix, 0) == 0 && FolderIsOurs(temp + item.name))
+      RemoveTree(temp + item.name);
 }

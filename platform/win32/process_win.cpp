@@ -110,6 +110,8 @@ void ShellOpenHidden(const WString& program, const WString& parameters) {
   ShellExecuteW(nullptr, L"open", W(program), W(parameters), nullptr, SW_HIDE);
 }
 
+bool DllRegistrationAvailable() { return true; }
+
 bool RegisterDllSilently(const WString& dllPath) {
   wchar_t system[MAX_PATH] = {};
   UINT n = GetSystemDirectoryW(system, MAX_PATH);

@@ -62,3 +62,31 @@ bool RegistryRoot::DeleteTree(const std::string& subKey) const {
   LONG r = RegDeleteTreeA(RootKey(hive_), subKey.c_str());
   return r == ERROR_SUCCESS || r == ERROR_FILE_NOT_FOUND;
 }
+
+bool RegistryRoot::ReadRaw(const std::string& subKey, const std::string& name, uint32_t& type,
+                           std::string& bytes) const {
+  HKEY key;
+  if (RegOpenKeyExA(RootKey(hive_), subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  DWORD valueType = 0, size = 0;
+  LONG r = RegQueryValueExA(key, name.c_str(), nullptr, &valueType, nullptr, &size);
+  if (r == ERROR_SUCCESS || r == ERROR_MORE_DATA) {
+    bytes.assign(size, '\0');
+    DWORD got = size;
+    r = RegQueryValueExA(key, name.c_str(), nullptr, &valueType,
+                         reinterpret_cast<BYTE*>(bytes.data()), &got);
+    bytes.resize(got);
+    type = valueType;
+  }
+  RegCloseKey(key);
+  return r == ERROR_SUCCESS;
+}
+
+bool RegistryRoot::DeleteValue(const std::string& subKey, const std::string& name) const {
+  HKEY key;
+  LONG r = RegOpenKeyExA(RootKey(hive_), subKey.c_str(), 0, KEY_SET_VALUE, &key);
+  if (r == ERROR_FILE_NOT_FOUND) return true;
+  if (r != ERROR_SUCCESS) return false;
+  r = RegDeleteValueA(key, name.c_str());
+  RegCloseKey(key);
+  return r == ERROR_SUCCESS || r == ERROR_FILE_NOT_FOUND;
+}

@@ -7,11 +7,12 @@
 #include "platform/win32/wide_path.h"
 #include "sys/shell_link.h"
 
-void WriteShellLink(const WString& linkPath, const WString& target, const WString& workingFolder) {
+bool WriteShellLink(const WString& linkPath, const WString& target, const WString& workingFolder) {
   DeleteFileW(W(linkPath));
   // Only what was set up here is torn down: a thread already in another COM mode stays so.
   const bool com = SUCCEEDED(CoInitialize(nullptr));
   const bool ole = SUCCEEDED(OleInitialize(nullptr));
+  bool saved = false;
   IShellLinkW* link = nullptr;
   if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                  reinterpret_cast<void**>(&link)))) {
@@ -19,11 +20,12 @@ void WriteShellLink(const WString& linkPath, const WString& target, const WStrin
     link->SetWorkingDirectory(W(workingFolder));
     IPersistFile* file = nullptr;
     if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-      file->Save(W(linkPath), TRUE);
+      saved = SUCCEEDED(file->Save(W(linkPath), TRUE));
       file->Release();
     }
     link->Release();
   }
   if (ole) OleUninitialize();
   if (com) CoUninitialize();
+  return saved;
 }

@@ -7,14 +7,16 @@
 #include <map>
 #include <random>
 
-#include "app/product_profile.h"
 #include "app/silent_install.h"
+#include "product/product_profile.h"
 #include "engine/shortcuts.h"
 #include "sys/file_system.h"
+#include "sys/registry.h"
 #include "sys/sha256.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/engine/test_platform.h"
 #include "tests/net/test_server.h"
+#include "wizard/installer_settings.h"
 
 namespace fs = std::filesystem;
 
@@ -68,8 +70,8 @@ const Case kCases[] = {
     {"Stall", Package::kGood, Server::kStall, 1,
      {"download attempt 1: status 200, 1000 bytes", "download attempt 10", "event error", "end: download failed, exit code 1"}},
     {"Small", Package::kSmall, Server::kGood, 2,
-     {"download attempt 1: status 200, 100 bytes", "download attempt 10", "event error", "package too small",
-      "end: package damaged, exit code 2"}},
+     {"download attempt 1: status 200, 100 bytes", "download attempt 10", "package too small",
+      "event error", "end: package damaged, exit code 2"}},
     {"NotZip", Package::kNotZip, Server::kGood, 2,
      {"package: 4096 bytes", "extraction failed: ", "event error", "end: package damaged, exit code 2"}},
     {"CrcError", Package::kCrcDamaged, Server::kGood, 2,
@@ -98,6 +100,8 @@ class SilentInstallTest : public ::testing::TestWithParam<Case> {
     run.context.osVersion = "10.0";
     run.context.appVersion = "1.25.6.91";
     run.context.appId = "pdf";
+    run.settings = InstallerSettings();
+    run.settings.runNoteFile = scratch.path + u"run-note";
     run.settings.stallSeconds = 1;
     run.sendEvent = [url = test_server::Url("/silent-" + tag)](const StatisticsEvent& event) {
       return SendStatisticsEventTo(url, event);
@@ -205,11 +209,11 @@ TEST_P(SilentInstallTest, Runs) {
     for (const std::string& line : LogLines()) EXPECT_NE(line.compare(0, 8, "started "), 0);
     EXPECT_NE(ReadWholeFile(run.options.logPath).find("main.ini: 9 keys written, 0 failed"),
               std::string::npos);
-  } else if (c.package == Package::kCrcDamaged) {
-    // The sound entries landed; no records were written for a damaged package.
-    EXPECT_EQ(ReadWholeFile(installDir + u"main.ini"), "<missing>");
   } else {
-    EXPECT_TRUE(FolderNames(installDir).empty());
+    // A first install that failed leaves no install folder, and no records.
+    EXPECT_FALSE(PathExists(installDir));
+    EXPECT_EQ(ReadRegistryString(RegistryHive::kCurrentUser,
+                                 kUninstallKeyRoot + WideToAnsi(kProductKey), "DisplayName"), "");
   }
   if (c.server == Server::kDropThenGood) {
     // The second attempt fetched only the rest.

@@ -8,6 +8,7 @@
 #include "sys/registry.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/engine/test_platform.h"
+#include "wizard/installer_settings.h"
 
 namespace fs = std::filesystem;
 
@@ -100,7 +101,7 @@ TEST_F(ComponentRegistrationTest, ToolsDllListsAndSdkValues) {
 
 TEST_F(ComponentRegistrationTest, ProductProfileRegistersBeconvOnly) {
   const bool dlls = InstallProbe({u"Rtf\\beconv.dll"});
-  RegisterComponents(context, ComponentProfile::FromProductProfile());
+  EXPECT_EQ(RegisterComponents(context, InstallerSettings().components), 0);
   if (dlls) {
     std::vector<Record> runs = WaitForRecords(context.installDir + u"Rtf\\records", 1);
     ASSERT_EQ(runs.size(), 1u);

@@ -4,11 +4,12 @@
 #include <regex>
 #include <sstream>
 
-#include "app/product_profile.h"
 #include "engine/install_records.h"
+#include "product/product_profile.h"
 #include "sys/registry.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/engine/test_platform.h"
+#include "wizard/installer_settings.h"
 
 namespace fs = std::filesystem;
 
@@ -66,7 +67,7 @@ class InstallRecordsTest : public ::testing::Test {
 TEST_F(InstallRecordsTest, UninstallEntryBytesInCodePage936) {
   // A space, Chinese that code page 936 holds, and a character it cannot hold.
   const WString dir = scratch.path + u"青禾 目录ก" + sep;
-  WriteUninstallEntry(Context(dir));
+  WriteUninstallEntry(Context(dir), InstallerSettings().product);
   const std::string folder = WideToAnsi(scratch.path);  // ASCII
   const std::string sepAnsi(1, static_cast<char>(sep));
   // 青禾 目录 in code page 936, then "?" for the Thai letter.
@@ -79,7 +80,7 @@ TEST_F(InstallRecordsTest, UninstallEntryBytesInCodePage936) {
             "\xC9\xCF\xBA\xA3\xC7\xE0\xBA\xCC\xCD\xF8\xC2\xE7\xBF\xC6\xBC\xBC\xD3\xD0\xCF\xDE\xB9\xAB\xCB\xBE");
 
   // A second installation elsewhere overwrites every value that depends on the folder.
-  WriteUninstallEntry(Context(scratch.path + u"second" + sep));
+  WriteUninstallEntry(Context(scratch.path + u"second" + sep), InstallerSettings().product);
   EXPECT_EQ(Value("DisplayIcon"), folder + "second" + sepAnsi + "pdfdesk.exe");
   EXPECT_EQ(Value("UninstallString"), "\"" + folder + "second" + sepAnsi + "uninst.exe\"");
 }

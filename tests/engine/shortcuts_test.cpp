@@ -7,6 +7,7 @@
 #include "sys/registry.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/engine/test_platform.h"
+#include "wizard/installer_settings.h"
 
 namespace fs = std::filesystem;
 
@@ -45,7 +46,7 @@ class ShortcutsTest : public ::testing::Test {
 };
 
 TEST_F(ShortcutsTest, DesktopAndStartMenuLinks) {
-  CreateShortcuts(context);
+  EXPECT_EQ(CreateShortcuts(context, InstallerSettings().product), 0);
   const WString program = context.installDir + u"pdfdesk.exe";  // no 64-bit name in this profile
   ExpectLink(desktop + u"\\青禾PDF转换器.lnk", program);
   ExpectLink(programs + u"\\青禾PDF转换器\\青禾PDF转换器.lnk", program);
@@ -57,7 +58,7 @@ TEST_F(ShortcutsTest, DesktopAndStartMenuLinks) {
 TEST_F(ShortcutsTest, StaleLinkIsReplaced) {
   const WString link = desktop + u"\\青禾PDF转换器.lnk";
   ASSERT_TRUE(WriteWholeFile(ShortcutFile(link), "stale link from an old install"));
-  CreateShortcuts(context);
+  EXPECT_EQ(CreateShortcuts(context, InstallerSettings().product), 0);
   ExpectLink(link, context.installDir + u"pdfdesk.exe");
 }
 
@@ -66,9 +67,19 @@ TEST_F(ShortcutsTest, MissingProgramsValueUsesTheStartMenuItself) {
   EXPECT_EQ(GetUserProgramsFolder(), QueryKnownFolder(KnownFolder::kStartMenu));
   const WString menu = QueryKnownFolder(KnownFolder::kStartMenu);
   ASSERT_FALSE(menu.empty());
-  CreateShortcuts(context);
+  EXPECT_EQ(CreateShortcuts(context, InstallerSettings().product), 0);
   ExpectLink(menu + u"\\青禾PDF转换器\\卸载.lnk", context.installDir + u"uninst.exe");
   fs::remove_all(fs::path(menu + sep + u"青禾PDF转换器"));
+}
+
+// A desktop that is a regular file takes no link: the failure is counted and the other links are
+// written all the same.
+TEST_F(ShortcutsTest, LinkThatCannotBeWrittenIsCounted) {
+  fs::remove_all(fs::path(desktop));
+  ASSERT_TRUE(WriteWholeFile(desktop, "not a folder"));
+  EXPECT_EQ(CreateShortcuts(context, InstallerSettings().product), 1);
+  EXPECT_EQ(ReadWholeFile(desktop), "not a folder");
+  ExpectLink(programs + u"\\青禾PDF转换器\\青禾PDF转换器.lnk", context.installDir + u"pdfdesk.exe");
 }
 
 }  // namespace

@@ -37,6 +37,30 @@ class HeldFile {
   intptr_t handle_ = -1;
 };
 
+// A file that can be neither renamed nor replaced while held: Windows, open without any sharing;
+// Linux, bound onto itself as a mount point (root only). Hold fails where it cannot be done.
+class PinnedFile {
+ public:
+  bool Hold(const WString& path);
+  void Release();
+  ~PinnedFile() { Release(); }
+
+ private:
+  WString path_;
+  intptr_t handle_ = -1;
+};
+
+// A small file system mounted at an existing empty folder for the test's lifetime (Linux as
+// root: tmpfs). Mount fails where the platform or the user cannot do it.
+class SmallVolume {
+ public:
+  bool Mount(const WString& folder, int megabytes);
+  ~SmallVolume();
+
+ private:
+  std::string folder_;
+};
+
 // The file a shortcut request for `linkPath` (".lnk") really writes.
 WString ShortcutFile(const WString& linkPath);
 

@@ -3,6 +3,7 @@ with switches, on Linux and under Wine. An unattended install (/S) against the t
 no window and ends with its exit code; the wizard honours /D= and /LOG=; another installer
 running gives 4 to /S; a wrong switch gives 5, and the usage shows where the system shows it.
 """
+import glob
 import os
 
 from gui_test import wait_for
@@ -104,7 +105,7 @@ def case_wizard_honours_folder_and_log(g):
     assert_in_order(log_lines(log), [
         "start: installer ", "event inst: delivered", "event install (after inst): delivered",
         "install folder " + w.install_dir, "download attempt 1: status 200", "extraction: complete",
-        "event succeed (after install): delivered", "end: the wizard closed"])
+        "event succeed (after install): delivered", "end: installed, exit code 0"])
 
 
 def case_usage(g):
@@ -112,6 +113,8 @@ def case_usage(g):
     standard output on Linux, a message box under Windows."""
     env = {"QH_TEST_PACKAGE_URL": "https://localhost:1/none"}
     assert g.launch("InstallPageTest", env, args=["/S", "/bogus"]).wait(SILENT_LIMIT[g.target]) == 5
+    # Asked for the usage, an unattended run still shows nothing.
+    assert g.launch("InstallPageTest", env, args=["/S", "/?"]).wait(SILENT_LIMIT[g.target]) == 0
     assert not g.windows_titled(DISPLAY_NAME)
     output = os.path.join(g.scratch, "program.log")
     for args, code in ((["--help"], 0), (["/bogus"], 5)):
@@ -135,4 +138,68 @@ def cases(target):
         ("command_line_silent_while_wizard_runs", case_silent_while_wizard_runs),
         ("command_line_wizard_honours_folder_and_log", case_wizard_honours_folder_and_log),
         ("command_line_usage", case_usage),
+        ("command_line_killed_runs_converge", case_killed_runs_converge),
     ]
+
+
+def product_tree(parent):
+    """Every file of the product folder with its bytes, and every folder."""
+    tree = {}
+    root = os.path.join(parent, PRODUCT_FOLDER)
+    for folder, folders, files in os.walk(root):
+        for name in folders:
+            tree[os.path.relpath(os.path.join(folder, name), root) + "/"] = None
+        for name in files:
+            with open(os.path.join(folder, name), "rb") as f:
+                tree[os.path.relpath(os.path.join(folder, name), root)] = f.read()
+    return tree
+
+
+def case_killed_runs_converge(g):
+    """An upgrade from A to B killed (SIGKILL) at each phase, then the next start: it undoes the
+    cut-off run before anything else, so that a failing run after it leaves A whole, byte for byte,
+    and a good one leaves B whole. No staging, backup or download folder is left."""
+    stats = Stats(g, "killed")
+    parent, log, args = folder_and_log(g)
+    version_a = {name: text + "version A\n" for name, text in GOOD_FILES.items()}
+    version_a["only-a.txt"] = "A" * 600
+    version_b = {name: text + "version B\n" for name, text in GOOD_FILES.items()}
+    version_b["新/only-b.txt"] = "B" * 600
+    package_a = serve_package(g, "killed-a", version_a)
+    package_b = serve_package(g, "killed-b", version_b)
+    missing = f"/status/404?run={stats.prefix.strip('/')}"
+    temporary = os.path.join(g.scratch, "tmp")
+    os.makedirs(temporary)
+
+    def run(package, extra=None, wait=True):
+        env = installer_env(g, stats, package)
+        env.update(TMPDIR=temporary, **(extra or {}))
+        process = g.launch("InstallPageTest", env, args=["/S"] + args)
+        return process.wait(SILENT_LIMIT[g.target]) if wait else process
+
+    def leftovers():
+        found = [name for name in os.listdir(parent) if name != PRODUCT_FOLDER]
+        found += glob.glob(os.path.join(temporary, "qhinstall-*"))
+        found += glob.glob(os.path.join(g.scratch, "wine", "**", "qhinstall-*"), recursive=True)
+        return found
+
+    assert run(package_a) == 0
+    tree_a = product_tree(parent)
+    assert tree_a["only-a.txt"] == b"A" * 600, tree_a.keys()
+    for phase in ("downloaded", "unpacking", "swapping", "records"):
+        marker = os.path.join(g.scratch, f"paused-{phase}")
+        process = run(package_b, {"QH_TEST_PAUSE_AT": phase, "QH_TEST_PAUSE_FILE": g.native_path(marker)},
+                      wait=False)
+        wait_for(lambda: os.path.exists(marker), SILENT_LIMIT[g.target], f"the run to reach {phase}")
+        process.end()
+        # The next start undoes the cut-off run first; this one then fails to download.
+        assert run(missing) == 1, phase
+        assert product_tree(parent) == tree_a, phase
+        assert not leftovers(), (phase, leftovers())
+        assert any(line.startswith("interrupted run: undone") for line in log_lines(log)), phase
+    assert run(package_b) == 0
+    tree_b = product_tree(parent)
+    for name, text in version_b.items():
+        assert tree_b[name.replace("/", os.sep)] == text.encode("utf-8"), name
+    assert tree_b["only-a.txt"] == b"A" * 600  # files of A that B does not hold stay
+    assert not leftovers(), leftovers()

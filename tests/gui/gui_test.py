@@ -117,16 +117,18 @@ class Gui:
     def launch(self, program, env_extra=None, copy_as=None, args=()):
         """Starts build/<target>/bin/<program> (a copy named `copy_as` when given) with `args`.
         Under Wine all programs of a case share one prefix, hence one wineserver and its named
-        objects."""
+        objects. A setting of None in `env_extra` removes it from the environment."""
         home = os.path.join(self.scratch, "home")
         runtime = os.path.join(self.scratch, "runtime")
-        os.makedirs(home, exist_ok=True)
+        # A desktop, as a person's session has one: the shortcuts go there.
+        os.makedirs(os.path.join(home, "Desktop"), exist_ok=True)
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, GSETTINGS_BACKEND="memory",
                    NO_AT_BRIDGE="1", XDG_DATA_HOME=os.path.join(home, "data"),
                    QH_REGISTRY_ROOT=os.path.join(home, "registry"), QH_TEST_DIR=self.scratch,
                    QH_WINE_SHARED=os.path.join(self.scratch, "wine"))
         env.update(env_extra or {})
+        env = {name: value for name, value in env.items() if value is not None}
         suffix = ".exe" if self.target == "win64" else ""
         path = os.path.join(self.build, "bin", program + suffix)
         if copy_as:

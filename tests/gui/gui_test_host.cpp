@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app/main_thread.h"
-#include "app/product_profile.h"
+#include "product/product_profile.h"
 #include "base/thread_manager.h"
 #include "sys/single_instance.h"
 #include "ui/window/ui_loop.h"

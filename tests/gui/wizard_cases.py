@@ -64,6 +64,9 @@ from gui_test import wait_for
 # Wine ends a program with its server: allow for that on a loaded machine.
 EXIT_LIMIT = {"linux": 15, "win64": 60}
 
+# The installer's exit codes (the README's table).
+INSTALLED, DOWNLOAD_FAILED, PACKAGE_DAMAGED, LEFT, NO_WINDOW = 0, 1, 2, 7, 8
+
 
 FIELDS = ["appid", "mac", "appver", "fathernode", "node", "time", "pos", "sign", "bdvid"]
 
@@ -320,7 +323,7 @@ def case_identity_and_launch_event(g):
     w.click(WELCOME["closebtn"])
     popup = w.assert_popup("popup")
     w.click(POPUP["btn_ok"], popup)
-    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
+    assert w.process.wait(EXIT_LIMIT[g.target]) == LEFT
     iclose = stats.wait_node("iclose")
     assert len(iclose) == 1 and iclose[0]["fathernode"] == "inst", iclose
     assert iclose[0]["mac"] == inst["mac"] and iclose[0]["pos"] == "1001", iclose
@@ -346,7 +349,7 @@ def case_agreement_gate(g):
     assert stats.nodes() == ["inst"], stats.nodes()
     w.key("alt+F4")
     w.click(POPUP["btn_ok"], w.assert_popup("popup"))
-    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
+    assert w.process.wait(EXIT_LIMIT[g.target]) == LEFT
     assert stats.nodes() == ["inst", "iclose"], stats.nodes()
 
 
@@ -363,7 +366,7 @@ def case_licence_and_back(g):
     w.assert_page(4, "page4-again")
     w.key("alt+F4")
     w.click(POPUP["btn_ok"], w.assert_popup("popup"))
-    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
+    assert w.process.wait(EXIT_LIMIT[g.target]) == LEFT
 
 
 def case_custom_folder(g):
@@ -396,7 +399,7 @@ def install_into_chosen_folder(g, w, stats, parent):
     w.assert_page(2, "page2", limit=600)
     w.key("alt+F4")
     w.click(POPUP["btn_ok"], w.assert_popup("popup"))
-    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
+    assert w.process.wait(EXIT_LIMIT[g.target]) == LEFT
 
 
 def choose_folder(g, w, folder):
@@ -473,7 +476,7 @@ def case_exit_popup_every_page(g):
     w.assert_page(2, "page2-after-cancel", limit=600)
     w.key("alt+F4")
     w.click(POPUP["btn_ok"], w.assert_popup("popup-page2-again"))
-    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
+    assert w.process.wait(EXIT_LIMIT[g.target]) == LEFT
     assert stats.nodes() == ["inst", "install", "iclose"], stats.nodes()
 
     # Page 3 (installed): the cross and Alt+F4 end the program without asking.
@@ -526,7 +529,7 @@ def case_install_failure_shown(g):
     wait_for(lambda: stats.nodes().count("error") == 2, 60, "the retried installation to fail")
     w.shot("page2-failed-again")
     w.click(FAILED["closebtn"])
-    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
+    assert w.process.wait(EXIT_LIMIT[g.target]) == DOWNLOAD_FAILED
     assert not g.windows_titled(POPUP_TITLE), "the popup opened"
     assert stats.nodes() == ["inst", "install", "error", "error"], stats.nodes()
 
@@ -574,11 +577,11 @@ def case_bad_packages_fail(g):
         assert [e["fathernode"] for e in errors] == ["install"], (kind, errors)
         wait_failure_shown(w, f"page2-failed-{kind}")
         assert "succeed" not in stats.nodes(), (kind, stats.nodes())
-        # The damaged entry is not left behind; a CRC error spares the entries before it.
+        # Nothing of a damaged package is put in place.
         installed = installed_files(g, GOOD_FILES)
-        assert list(installed) in ([], list(GOOD_FILES)[:-1]), (kind, installed)
+        assert not installed, (kind, installed)
         w.click(FAILED["closebtn"])
-        assert w.process.wait(EXIT_LIMIT[g.target]) == 0, kind
+        assert w.process.wait(EXIT_LIMIT[g.target]) == PACKAGE_DAMAGED, kind
 
 
 def case_slow_statistics_server(g):
@@ -593,12 +596,25 @@ def case_slow_statistics_server(g):
     popup = w.assert_popup("popup")
     w.click(POPUP["btn_ok"], popup)
     wait_for(lambda: not g.is_viewable(w.window), 12, "the wizard to close")
-    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
+    # Left during the run; an installation that was already in place by then says so instead.
+    assert w.process.wait(EXIT_LIMIT[g.target]) in (LEFT, INSTALLED)
     assert stats.nodes().count("iclose") == 1, stats.nodes()
 
 
+def case_no_display(g):
+    """Without a display the wizard cannot open its window: exit code 8, and the reason on
+    standard error."""
+    env = installer_env(g, Stats(g, "nodisplay"), STALLED_PACKAGE)
+    env.update(DISPLAY=None, WAYLAND_DISPLAY=None)
+    process = g.launch("InstallPageTest", env)
+    assert process.wait(EXIT_LIMIT[g.target]) == NO_WINDOW
+    with open(os.path.join(g.scratch, "program.log"), encoding="utf-8", errors="replace") as f:
+        assert "No window could be opened" in f.read()
+
+
 def cases(target):
-    return [
+    linux_only = [("wizard_no_display", case_no_display)] if target == "linux" else []
+    return linux_only + [
         ("wizard_identity_and_launch_event", case_identity_and_launch_event),
         ("wizard_agreement_gate", case_agreement_gate),
         ("wizard_licence_and_back", case_licence_and_back),

@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +78,32 @@ void RunningProgram::Stop() {
 
 bool HeldFile::Hold(const WString&) { return false; }
 void HeldFile::Release() {}
+
+bool PinnedFile::Hold(const WString& path) {
+  Release();
+  const std::string p = Utf16ToUtf8(path);
+  if (mount(p.c_str(), p.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+  path_ = path;
+  return true;
+}
+
+void PinnedFile::Release() {
+  if (path_.empty()) return;
+  umount2(Utf16ToUtf8(path_).c_str(), MNT_DETACH);
+  path_.clear();
+}
+
+bool SmallVolume::Mount(const WString& folder, int megabytes) {
+  const std::string f = Utf16ToUtf8(folder);
+  const std::string options = "size=" + std::to_string(megabytes) + "m";
+  if (mount("tmpfs", f.c_str(), "tmpfs", 0, options.c_str()) != 0) return false;
+  folder_ = f;
+  return true;
+}
+
+SmallVolume::~SmallVolume() {
+  if (!folder_.empty()) umount2(folder_.c_str(), MNT_DETACH);
+}
 
 WString ShortcutFile(const WString& linkPath) {
   WString path = linkPath.substr(0, linkPath.size() - 4) + u".desktop";

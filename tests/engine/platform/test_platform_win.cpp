@@ -53,6 +53,25 @@ void HeldFile::Release() {
   handle_ = -1;
 }
 
+bool PinnedFile::Hold(const WString& path) {
+  Release();
+  HANDLE h = CreateFileW(W(path), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<intptr_t>(h);
+  path_ = path;
+  return true;
+}
+
+void PinnedFile::Release() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = -1;
+  path_.clear();
+}
+
+bool SmallVolume::Mount(const WString&, int) { return false; }
+SmallVolume::~SmallVolume() = default;
+
 WString ShortcutFile(const WString& linkPath) { return linkPath; }
 
 void IsolateUserFolders(const WString&) {}

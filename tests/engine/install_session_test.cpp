@@ -1,8 +1,9 @@
-// The install worker end to end, without a window: real downloads from the test HTTPS server,
+// The install session end to end, without a window: real downloads from the test HTTPS server,
 // real archives, the real registry store, shortcuts, registration and launch. One table of server
 // modes and packages, one driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -11,9 +12,8 @@
 #include <random>
 #include <thread>
 
-#include "app/product_profile.h"
 #include "engine/install_display.h"
-#include "engine/install_worker.h"
+#include "engine/install_session.h"
 #include "engine/shortcuts.h"
 #include "net/statistics.h"
 #include "net/statistics_settings.h"
@@ -23,7 +23,9 @@
 #include "sys/sha256.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/engine/test_platform.h"
+#include "product/product_profile.h"
 #include "tests/net/test_server.h"
+#include "wizard/installer_settings.h"
 
 namespace fs = std::filesystem;
 
@@ -43,7 +45,7 @@ std::string Md5Hex(const std::string& text) {
   return md5.HexDigest();
 }
 
-// Records what the worker hands its window, in order, and sends its statistics events to the test
+// Records what the session hands its window, in order, and sends its statistics events to the test
 // server under a prefix of this run's own.
 class RecordingSink : public InstallSink {
  public:
@@ -63,9 +65,13 @@ class RecordingSink : public InstallSink {
                           StatisticsEvent{"pdf", "0123456789abcdef0123456789abcdef", "1.25.6.91",
                                           fatherNode, node, "p1", "b2"});
   }
-  void ShowFinishPage() override { Log("finish"); }
-  void ShowFailure(InstallResult result) override {
-    Log("failure " + std::to_string(static_cast<int>(result)));
+  void Finished(const InstallOutcome& outcome) override {
+    if (Installed(outcome.result))
+      Log("finish");
+    else if (outcome.result == InstallResult::kCancelled)
+      Log("cancelled");
+    else
+      Log("failure " + std::to_string(static_cast<int>(outcome.result)));
   }
   void DownloadAttempt(int attempt, const std::string& nameServers) override {
     std::lock_guard<std::mutex> guard(lock);
@@ -101,7 +107,7 @@ class RecordingSink : public InstallSink {
   int64_t lastReceived = 0;
 };
 
-enum class Package { kGood, kTiny, kNotZip, kCrcDamaged, kEscaping, kBlockedFolder };
+enum class Package { kGood, kTiny, kNotZip, kCrcDamaged, kEscaping };
 // How the package is served; "pinned" also sets the run's pin to the served package's digest.
 enum class Server { kWithLength, kWithLengthPinned, kNoLength, kNotFound, kRefused };
 
@@ -121,13 +127,13 @@ const Case kCases[] = {
     {"EscapingNamesStayInside", Package::kEscaping, Server::kWithLength, InstallResult::kSucceeded, 1},
     {"NotFound", Package::kGood, Server::kNotFound, InstallResult::kDownloadFailed, 10},
     {"ConnectionRefused", Package::kGood, Server::kRefused, InstallResult::kDownloadFailed, 10},
-    {"UnderMinimumSize", Package::kTiny, Server::kWithLength, InstallResult::kDownloadFailed, 10},
+    // Every attempt stored a file, too small to be the package.
+    {"UnderMinimumSize", Package::kTiny, Server::kWithLength, InstallResult::kPackageDamaged, 10},
     {"NotAZipArchive", Package::kNotZip, Server::kWithLength, InstallResult::kPackageDamaged, 1},
     {"CrcDamaged", Package::kCrcDamaged, Server::kWithLength, InstallResult::kPackageDamaged, 1},
-    {"FolderCannotBeWritten", Package::kBlockedFolder, Server::kWithLength, InstallResult::kCannotWrite, 1},
 };
 
-class InstallWorkerTest : public ::testing::TestWithParam<Case> {
+class InstallFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     // Nested, so that an escaping name would land in a folder the test watches.
@@ -144,7 +150,8 @@ class InstallWorkerTest : public ::testing::TestWithParam<Case> {
     context.osVersion = "win10";
     context.appVersion = "1.25.6.91";
     context.appId = "pdf";
-    settings = InstallSettings::FromBuild();
+    settings = InstallerSettings();
+    settings.runNoteFile = scratch.path + u"run-note";
     settings.stallSeconds = 2;  // a transfer that hangs fails soon (ten attempts at most)
     RegistryRoot(RegistryHive::kCurrentUser).DeleteTree(UninstallKey());
     // A desktop as a logged-in user has one (the isolated home starts without).
@@ -197,12 +204,6 @@ class InstallWorkerTest : public ::testing::TestWithParam<Case> {
                  {"a\\..\\..\\x4", "4"},
                  {"link", "../../x5", kUnixSymlink, true, true},
                  {"padding.bin", std::string(1000, 'p'), 0, false, true}};  // over the minimum size
-        break;
-      case Package::kBlockedFolder:
-        items = GoodItems();
-        items.push_back({"Blocked/inside.txt", "cannot land"});
-        // A file where the package needs a folder.
-        EXPECT_TRUE(WriteWholeFile(context.installDir + u"Blocked", "in the way"));
         break;
     }
     EXPECT_TRUE(MakeZip(path, items));
@@ -299,7 +300,9 @@ class InstallWorkerTest : public ::testing::TestWithParam<Case> {
   InstallSettings settings;
 };
 
-TEST_P(InstallWorkerTest, Runs) {
+class InstallSessionTest : public InstallFixture, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(InstallSessionTest, Runs) {
   const Case& c = GetParam();
   const std::string tag = RandomTag();
   const std::string packageName = std::string(c.name) + "-" + tag + ".zip";
@@ -319,7 +322,7 @@ TEST_P(InstallWorkerTest, Runs) {
   if (!succeeds) WritePreviousRecords();
 
   RecordingSink sink("/worker-" + tag);
-  InstallWorker worker(context, settings);
+  InstallSession worker(context, settings);
   EXPECT_EQ(worker.Run(sink), c.result);
   DeleteFilePath(packagePath);
 
@@ -327,14 +330,18 @@ TEST_P(InstallWorkerTest, Runs) {
   ASSERT_EQ(sink.attempts.size(), static_cast<size_t>(c.attempts));
   EXPECT_EQ(sink.attempts[0], "0:");
   for (int i = 1; i < c.attempts; ++i) {
-    EXPECT_EQ(sink.attempts[i], std::to_string(i) + ":" + InstallWorker::kFallbackDnsServers[i - 1]);
+    EXPECT_EQ(sink.attempts[i], std::to_string(i) + ":" + InstallSession::kFallbackDnsServers[i - 1]);
   }
   if (c.server == Server::kNotFound) {
     EXPECT_EQ(test_server::Hits(target), 10);
   }
 
-  // The archive and its private folder are gone on every path.
+  // The archive and its private folder are gone on every path, and so are the run folder beside
+  // the install folder and the note that named it.
   EXPECT_TRUE(FolderNames(folders.temporary).empty());
+  if (c.package != Package::kEscaping)
+    EXPECT_EQ(FolderNames(scratch.path + u"outer"), std::vector<WString>{u"安装 dir"});
+  EXPECT_FALSE(PathExists(settings.runNoteFile));
 
   std::vector<std::string> expected;
   if (succeeds) {
@@ -380,18 +387,18 @@ TEST_P(InstallWorkerTest, Runs) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, InstallWorkerTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Table, InstallSessionTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 // A pinned package with another digest is damaged: nothing of it is unpacked.
-TEST_F(InstallWorkerTest, PinMismatchUnpacksNothing) {
+TEST_F(InstallSessionTest, PinMismatchUnpacksNothing) {
   const std::string name = "pinned-" + RandomTag() + ".zip";
   const WString path = test_server::PackagesFolder() + Utf8ToUtf16(name);
   PreparePackage(Package::kGood, path);
   settings.packageUrl = test_server::Url("/package/" + name);
   settings.packageSha256 = std::string(64, '0');
   RecordingSink sink("/worker-pin-" + RandomTag());
-  InstallWorker worker(context, settings);
+  InstallSession worker(context, settings);
   EXPECT_EQ(worker.Run(sink), InstallResult::kPackageDamaged);
   DeleteFilePath(path);
   EXPECT_EQ(sink.Steps(), (std::vector<std::string>{"failure 3", "event error/install"}));
@@ -402,11 +409,11 @@ TEST_F(InstallWorkerTest, PinMismatchUnpacksNothing) {
 // Leaving during a stalled download: the transfer stops at its next progress call (the stall
 // bound is half a minute, so only the cancellation can end it this soon), no further attempt or
 // step runs, nothing is reported, registered or started.
-TEST_F(InstallWorkerTest, CancelDuringAStalledDownloadStopsEverything) {
+TEST_F(InstallSessionTest, CancelDuringAStalledDownloadStopsEverything) {
   settings.packageUrl = test_server::Url("/stall?run=" + RandomTag());
   settings.stallSeconds = 30;
   RecordingSink sink("/worker-cancel-" + RandomTag());
-  InstallWorker worker(context, settings);
+  InstallSession worker(context, settings);
   std::future<InstallResult> run = std::async(std::launch::async, [&] { return worker.Run(sink); });
   // The server sends 1,000 bytes, then nothing.
   for (int i = 0; i < 200 && sink.LastReceived() < 1000; ++i)
@@ -418,10 +425,213 @@ TEST_F(InstallWorkerTest, CancelDuringAStalledDownloadStopsEverything) {
   EXPECT_EQ(run.get(), InstallResult::kCancelled);
   EXPECT_EQ(sink.DownloadCalls(), callsBefore);  // the next progress call ended the transfer
   EXPECT_EQ(sink.attempts, std::vector<std::string>{"0:"});
-  EXPECT_TRUE(sink.Steps().empty());
+  EXPECT_EQ(sink.Steps(), std::vector<std::string>{"cancelled"});
   EXPECT_TRUE(FolderNames(context.installDir).empty());
   EXPECT_TRUE(FolderNames(folders.temporary).empty());
   EXPECT_EQ(UninstallValue("DisplayName"), "");
+}
+
+// Everything an installation leaves that a failed reinstall must not change: every file under the
+// install folder with its bytes, every folder, and the Uninstall entry's values.
+struct InstalledState {
+  std::map<std::string, std::string> files;
+  std::vector<std::string> folders;
+  std::map<std::string, std::string> uninstallValues;
+
+  bool operator==(const InstalledState& other) const {
+    return files == other.files && folders == other.folders &&
+           uninstallValues == other.uninstallValues;
+  }
+};
+
+void PrintTo(const InstalledState& state, std::ostream* out) {
+  for (const auto& [name, bytes] : state.files) *out << "\n  " << name << " (" << bytes.size() << ")";
+  for (const auto& folder : state.folders) *out << "\n  " << folder << "/";
+}
+
+// How a reinstall over version A is made to fail.
+enum class Breakage {
+  kDamagedEntry,      // one data byte of one entry changed
+  kNotZip,
+  kPinMismatch,
+  kFileCannotBeReplaced,  // a file of A held so that it cannot be moved aside
+  kRecordCannotBeWritten,  // main.ini is a folder
+  kDiskFull,          // the package does not fit the volume
+  kCancelDuringUnpack,
+};
+
+struct ReinstallCase {
+  const char* name;
+  Breakage breakage;
+  InstallResult result;
+};
+void PrintTo(const ReinstallCase& c, std::ostream* out) { *out << c.name; }
+
+const ReinstallCase kReinstallCases[] = {
+    {"DamagedEntry", Breakage::kDamagedEntry, InstallResult::kPackageDamaged},
+    {"NotAZipArchive", Breakage::kNotZip, InstallResult::kPackageDamaged},
+    {"PinMismatch", Breakage::kPinMismatch, InstallResult::kPackageDamaged},
+    {"FileCannotBeReplaced", Breakage::kFileCannotBeReplaced, InstallResult::kCannotWrite},
+    {"RecordCannotBeWritten", Breakage::kRecordCannotBeWritten, InstallResult::kCannotWrite},
+    {"DiskFull", Breakage::kDiskFull, InstallResult::kCannotWrite},
+    {"CancelDuringUnpack", Breakage::kCancelDuringUnpack, InstallResult::kCancelled},
+};
+
+// Leaves the run at its first extraction progress, as a confirmed exit would.
+class CancellingSink : public RecordingSink {
+ public:
+  using RecordingSink::RecordingSink;
+  void Progress(int percent) override {
+    if (session) session->Cancel();
+    RecordingSink::Progress(percent);
+  }
+  InstallSession* session = nullptr;
+};
+
+class ReinstallTest : public InstallFixture,
+                      public ::testing::WithParamInterface<ReinstallCase> {
+ protected:
+  // Version A, or B with other bytes in every shared file, a file of its own, and one file less.
+  // Without the registration probe: what it and the started product write would race with the
+  // comparison of the folder.
+  std::vector<ZipItem> Version(char which) {
+    std::vector<ZipItem> items = GoodItems();
+    items.erase(std::remove_if(items.begin(), items.end(),
+                               [](const ZipItem& item) { return item.name == "Rtf/beconv.dll"; }),
+                items.end());
+    for (ZipItem& item : items)
+      if (item.name == "文档/说明.txt" || item.name == "Common/settings.ini")
+        item.data += std::string("version ") + which + "\n";
+    items.push_back({std::string("only-") + which + ".txt", std::string(300, which)});
+    return items;
+  }
+
+  // Serves `items` (or `bytes` when not empty) under a name of this run; returns the address.
+  std::string Serve(const std::vector<ZipItem>& items, const std::string& tag) {
+    const std::string name = "reinstall-" + tag + "-" + RandomTag() + ".zip";
+    const WString path = test_server::PackagesFolder() + Utf8ToUtf16(name);
+    EXPECT_TRUE(MakeZip(path, items));
+    served.push_back(path);
+    return test_server::Url("/package/" + name);
+  }
+
+  void TearDown() override {
+    for (const WString& path : served) DeleteFilePath(path);
+  }
+
+  InstalledState State() {
+    InstalledState state;
+    const fs::path root(context.installDir);
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+      const std::string name = fs::relative(it->path(), root).generic_u8string();
+      if (it->is_directory())
+        state.folders.push_back(name);
+      else
+        state.files[name] = ReadWholeFile(Utf8ToUtf16(it->path().u8string()));
+    }
+    std::sort(state.folders.begin(), state.folders.end());
+    for (const char* name : {"DisplayName", "UninstallString", "DisplayIcon", "DisplayVersion", "Publisher"})
+      state.uninstallValues[name] = UninstallValue(name);
+    return state;
+  }
+
+  std::vector<WString> served;
+};
+
+// Each case starts from a good install of A; afterwards A is there byte for byte with its
+// records, nothing of the run is left beside it, and the outcome says what happened.
+TEST_P(ReinstallTest, LeavesThePreviousVersionWhole) {
+  const ReinstallCase& c = GetParam();
+  SmallVolume volume;
+  if (c.breakage == Breakage::kDiskFull) {
+    const WString mountPoint = scratch.path + u"small";
+    fs::create_directories(fs::path(mountPoint));
+    uint64_t sizeOfA = 0;
+    for (const ZipItem& item : Version('A')) sizeOfA += item.data.size() + 4096;
+    if (!volume.Mount(mountPoint, static_cast<int>(sizeOfA >> 20) + 4))
+      GTEST_SKIP() << "no small volume can be mounted here (Linux as root mounts a tmpfs)";
+    context.installDir = mountPoint + sep + u"安装 dir" + sep;
+  }
+
+  settings.launchProduct = false;
+  settings.packageUrl = Serve(Version('A'), "A");
+  RecordingSink first("/reinstall-a-" + RandomTag());
+  ASSERT_EQ(InstallSession(context, settings).Run(first), InstallResult::kSucceeded);
+  // A value of A's own, so that a restored entry can be told from a rewritten one.
+  ASSERT_TRUE(RegistryRoot(RegistryHive::kCurrentUser).WriteString(UninstallKey(), "DisplayVersion", "A"));
+
+  std::vector<ZipItem> itemsOfB = Version('B');
+  PinnedFile pinned;
+  switch (c.breakage) {
+    case Breakage::kDamagedEntry:
+      itemsOfB.push_back({"damaged.bin", "DAMAGE-ME" + std::string(2000, 'd'), 0, false, true});
+      break;
+    case Breakage::kFileCannotBeReplaced:
+      if (!pinned.Hold(context.installDir + u"文档" + sep + u"说明.txt"))
+        GTEST_SKIP() << "a file cannot be pinned here (Linux needs root for a bind mount)";
+      break;
+    case Breakage::kRecordCannotBeWritten:
+      ASSERT_TRUE(DeleteFilePath(context.installDir + u"main.ini"));
+      fs::create_directories(fs::path(context.installDir + u"main.ini" + sep + u"inside"));
+      break;
+    case Breakage::kDiskFull: {
+      std::string big(8 << 20, '\0');
+      std::mt19937 random(7);
+      for (char& b : big) b = static_cast<char>(random());
+      itemsOfB.push_back({"big.bin", big, 0, false, true});
+      break;
+    }
+    default:
+      break;
+  }
+  settings.packageUrl = Serve(itemsOfB, "B");
+  if (c.breakage == Breakage::kPinMismatch) settings.packageSha256 = std::string(64, '0');
+  if (c.breakage == Breakage::kNotZip) {
+    const std::string name = "notzip-" + RandomTag() + ".zip";
+    served.push_back(test_server::PackagesFolder() + Utf8ToUtf16(name));
+    ASSERT_TRUE(WriteWholeFile(served.back(), test_server::Pattern(4096)));
+    settings.packageUrl = test_server::Url("/package/" + name);
+  }
+  if (c.breakage == Breakage::kDamagedEntry) {
+    const WString path = served.back();
+    std::string bytes = ReadWholeFile(path);
+    bytes[bytes.find("DAMAGE-ME")] = 'X';
+    ASSERT_TRUE(WriteWholeFile(path, bytes));
+  }
+
+  const InstalledState before = State();
+  CancellingSink sink("/reinstall-b-" + RandomTag());
+  InstallSession session(context, settings);
+  if (c.breakage == Breakage::kCancelDuringUnpack) sink.session = &session;
+  EXPECT_EQ(session.Run(sink), c.result);
+  pinned.Release();
+
+  EXPECT_EQ(State(), before);
+  WString parent = context.installDir.substr(0, context.installDir.size() - 1);
+  parent = parent.substr(0, parent.find_last_of(u"\\/") + 1);
+  EXPECT_EQ(FolderNames(parent), std::vector<WString>{u"安装 dir"});
+  EXPECT_FALSE(PathExists(settings.runNoteFile));
+  EXPECT_TRUE(FolderNames(folders.temporary).empty());
+  if (c.result == InstallResult::kCancelled)
+    ExpectEvents(sink.prefix, {});
+  else
+    ExpectEvents(sink.prefix, {"error"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReinstallTest, ::testing::ValuesIn(kReinstallCases),
+                         [](const ::testing::TestParamInfo<ReinstallCase>& info) { return info.param.name; });
+
+// A fresh install that fails leaves no install folder behind.
+TEST_F(InstallSessionTest, FailedFreshInstallLeavesNoFolder) {
+  fs::remove(fs::path(context.installDir));
+  const std::string name = "fresh-damaged-" + RandomTag() + ".zip";
+  const WString path = test_server::PackagesFolder() + Utf8ToUtf16(name);
+  ASSERT_TRUE(WriteWholeFile(path, test_server::Pattern(4096)));
+  settings.packageUrl = test_server::Url("/package/" + name);
+  RecordingSink sink("/fresh-" + RandomTag());
+  EXPECT_EQ(InstallSession(context, settings).Run(sink), InstallResult::kPackageDamaged);
+  DeleteFilePath(path);
+  EXPECT_TRUE(FolderNames(scratch.path + u"outer").empty());
 }
 
 // The texts a failed run shows, and the download's place on the bar.

@@ -1,4 +1,4 @@
-#include "app/product_profile.h"
+#include "product/product_profile.h"
 
 #ifndef QH_PACKAGE_URL
 #error "the build defines QH_PACKAGE_URL"

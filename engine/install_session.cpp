@@ -1,0 +1,235 @@
+#include "engine/install_session.h"
+
+#include "engine/extract_package.h"
+#include "engine/install_phase_hook.h"
+#include "engine/install_records.h"
+#include "engine/install_transaction.h"
+#include "engine/package_reader.h"
+#include "engine/records_backup.h"
+#include "engine/shortcuts.h"
+#include "net/http_client.h"
+#include "sys/disk_space.h"
+#include "sys/file_system.h"
+#include "sys/private_folder.h"
+#include "sys/process.h"
+#include "sys/sha256.h"
+
+namespace {
+
+constexpr char kInstallNode[] = "install";
+// What a file takes on disk at least: its size rounded up to this, one such block for a folder.
+constexpr uint64_t kBlockSize = 4096;
+
+// The archive is there and big enough to be a package: at least the minimum size, or more than
+// it where a fallback attempt decides whether to go on.
+bool PackagePresent(const WString& archive, bool strictlyLarger) {
+  if (!PathExists(archive)) return false;
+  const uint64_t size = GetFileSize64(archive);
+  if (size == kNoFileSize) return false;
+  return strictlyLarger ? size > InstallSession::kMinimumPackageSize
+                        : size >= InstallSession::kMinimumPackageSize;
+}
+
+// What a failed extraction means to the person installing.
+InstallResult ExtractionFailure(StepError error) {
+  switch (error) {
+    case StepError::kNameTooLong:  // the install folder leaves no room for the name
+    case StepError::kFolderNotCreated:
+    case StepError::kFileNotCreated:
+    case StepError::kWriteFailed:
+      return InstallResult::kCannotWrite;
+    default:
+      return InstallResult::kPackageDamaged;
+  }
+}
+
+// The bytes the unpacked package takes, from its central directory; false for an archive that
+// cannot be read (extraction then says why).
+bool UnpackedSize(const WString& archive, uint64_t& bytes) {
+  PackageReader reader;
+  if (reader.Open(archive) != StepError::kNone) return false;
+  bytes = 0;
+  for (int i = 0; i < reader.EntryCount(); ++i) {
+    PackageEntry entry;
+    if (!reader.Entry(i, entry)) return false;
+    bytes += (entry.size + kBlockSize - 1) / kBlockSize * kBlockSize + (entry.folder ? kBlockSize : 0);
+  }
+  return true;
+}
+
+std::string Megabytes(uint64_t bytes) {
+  return FormatString("%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+}
+
+}  // namespace
+
+// Each position is one attempt; the repeated address is meant.
+const char* const InstallSession::kFallbackDnsServers[kFallbackAttempts] = {
+    "8.8.8.8",      "114.114.114.114", "101.198.198.198", "223.5.5.5",  "180.76.76.76",
+    "101.226.4.6",  "123.125.81.6",    "101.226.4.6",     "101.226.4.6"};
+
+InstallSession::InstallSession(const InstallContext& context, const InstallSettings& settings)
+    : context(context), settings(settings) {}
+
+InstallOutcome InstallSession::Outcome() const {
+  std::lock_guard<std::mutex> guard(outcomeLock);
+  return outcome;
+}
+
+bool InstallSession::OnTransfer(void* session, int64_t total, int64_t received, double speed) {
+  auto* self = static_cast<InstallSession*>(session);
+  if (self->Cancelled()) return false;
+  self->sink->DownloadProgress(total, received, speed);
+  return true;
+}
+
+InstallResult InstallSession::Run(InstallSink& runSink) {
+  sink = &runSink;
+  const InstallOutcome ended = Install();
+  {
+    std::lock_guard<std::mutex> guard(outcomeLock);
+    outcome = ended;
+  }
+  state.store(Installed(ended.result) ? State::kInstalled
+              : ended.result == InstallResult::kCancelled ? State::kCancelled
+                                                          : State::kFailed);
+  if (!ended.reason.empty()) sink->StepDone(ended.reason);
+  sink->Finished(ended);
+  if (const char* event = OutcomeEvent(ended.result)) sink->ReportEvent(event, kInstallNode);
+  return ended.result;
+}
+
+InstallOutcome InstallSession::Install() {
+  // The install folder and the run folder beside it come first: a folder that cannot be written
+  // fails the run before anything is downloaded. Whatever fails later removes them again (the
+  // install folder only when this run made it, or found it empty).
+  InstallTransaction transaction(context.installDir, settings.runNoteFile);
+  std::string reason;
+  if (!transaction.Begin(reason)) return {InstallResult::kCannotWrite, reason};
+  sink->StepDone("staging folder " + Utf16ToUtf8(transaction.RunFolder()));
+
+  // The archive goes where no other program of the user can swap it before it is unpacked.
+  PrivateFolder temp;
+  if (!temp.Create())
+    return {InstallResult::kDownloadFailed, "no private folder for the download could be made"};
+  const WString archive = temp.Path() + settings.product.productKey + u".zip";
+  InstallOutcome downloaded = Download(archive);
+  if (downloaded.result != InstallResult::kSucceeded) return downloaded;
+  InstallPhaseReached("downloaded");
+
+  InstallOutcome replaced = Replace(transaction, archive, temp.Path());
+  DeleteFilePath(archive);
+  if (replaced.result != InstallResult::kSucceeded) return replaced;
+
+  const int failed = FinishSteps();
+  if (failed == 0) return {InstallResult::kSucceeded, std::string()};
+  return {InstallResult::kSucceededWithWarnings,
+          FormatString("installed; %d shortcut(s) or registration(s) failed", failed)};
+}
+
+InstallOutcome InstallSession::Download(const WString& archive) {
+  // One client serves every attempt and lives as long as the run.
+  HttpClient client;
+  if (settings.stallSeconds > 0) client.SetStallSeconds(settings.stallSeconds);
+  const char* url = settings.packageUrl.c_str();
+  bool lastStored = false;
+  int attempts = 0;
+  // Each attempt leaves no file at the archive path when it fails (the client keeps an
+  // interrupted transfer aside and continues it in the next attempt); the file decides.
+  auto attempt = [&](int index, const std::string& nameServers) {
+    sink->DownloadAttempt(index, nameServers);
+    client.DownloadFile(this, &OnTransfer, url, nameServers, archive);
+    sink->DownloadFinished(index, nameServers, client.LastDownload());
+    lastStored = client.LastDownload().stored;
+    ++attempts;
+  };
+  attempt(0, std::string());
+  if (!PackagePresent(archive, false)) {
+    for (int i = 0; i < kFallbackAttempts && !Cancelled(); ++i) {
+      attempt(i + 1, kFallbackDnsServers[i]);
+      if (PackagePresent(archive, true)) break;
+    }
+  }
+  if (Cancelled()) return {InstallResult::kCancelled, std::string()};
+  if (!PackagePresent(archive, false)) {
+    // A server that answers every attempt with a file too small to be the package has a
+    // damaged package, not a broken connection.
+    if (lastStored) return {InstallResult::kPackageDamaged, "package too small"};
+    return {InstallResult::kDownloadFailed,
+            FormatString("no package after %d download attempts", attempts)};
+  }
+  const std::string digest = Sha256OfFile(archive);
+  sink->PackageReceived(GetFileSize64(archive), digest);
+  if (!settings.packageSha256.empty() && digest != settings.packageSha256)
+    return {InstallResult::kPackageDamaged, "the package is not the pinned one"};
+  return {InstallResult::kSucceeded, std::string()};
+}
+
+InstallOutcome InstallSession::Replace(InstallTransaction& transaction, const WString& archive,
+                                       const WString& tempFolder) {
+  std::string reason;
+  // Checked before unpacking; the write errors remain the real guard.
+  uint64_t needed = 0, available = 0;
+  if (UnpackedSize(archive, needed) &&
+      GetFreeDiskSpace(transaction.StagingFolder(), available) && available < needed)
+    return {InstallResult::kCannotWrite, "not enough free space: the package needs " +
+                                             Megabytes(needed) + ", " + Megabytes(available) +
+                                             " free"};
+
+  bool firstEntry = true;
+  const StepResult extraction = ExtractPackageWithReason(
+      archive, transaction.StagingFolder(), tempFolder,
+      [&](int percent) {
+        sink->Progress(percent);
+        if (firstEntry) InstallPhaseReached("unpacking");
+        firstEntry = false;
+      },
+      [this](const WString& entry, StepError why) {
+        sink->StepDone("entry " + Utf16ToUtf8(entry) + ": " + StepErrorText(why));
+      });
+  sink->StepDone(extraction.Ok()
+                     ? FormatString("extraction: complete, %d entries", extraction.items)
+                     : FormatString("extraction failed: %s, %d of %d entries failed",
+                                    StepErrorText(extraction.error), extraction.failures,
+                                    extraction.items));
+  if (!extraction.Ok())
+    return {ExtractionFailure(extraction.error), "nothing of the package was put in place"};
+  if (Cancelled()) return {InstallResult::kCancelled, "cancelled; the install folder is unchanged"};
+
+  if (!transaction.Swap(reason)) return {InstallResult::kCannotWrite, reason + "; nothing changed"};
+  sink->StepDone("files moved into place");
+
+  const ProductSettings& product = settings.product;
+  if (!transaction.SaveRecords(RecordsBackup::Take(product.UninstallKey(),
+                                                   context.installDir + u"main.ini")))
+    return {InstallResult::kCannotWrite, "the journal could not be written; nothing changed"};
+  const StepLog log = [this](const std::string& line) { sink->StepDone(line); };
+  const bool entry = WriteUninstallEntry(context, product, log);
+  InstallPhaseReached("records");
+  const bool record = entry && WriteInstallRecord(context, log);
+  if (!entry || !record)
+    return {InstallResult::kCannotWrite,
+            std::string(entry ? "main.ini" : "the Uninstall entry") +
+                " could not be written; the previous version and its records are restored"};
+  if (Cancelled()) return {InstallResult::kCancelled, "cancelled; the previous version is restored"};
+  transaction.Commit();
+  sink->StepDone("committed: the new version is in place");
+  return {InstallResult::kSucceeded, std::string()};
+}
+
+int InstallSession::FinishSteps() {
+  sink->Progress(96);
+  const StepLog log = [this](const std::string& line) { sink->StepDone(line); };
+  int failed = CreateShortcuts(context, settings.product, log);
+  failed += RegisterComponents(context, settings.components, log);
+  sink->Progress(97);
+
+  const WString program = context.installDir + settings.product.MainExeFor(context.osBits);
+  if (settings.launchProduct && !Cancelled()) {
+    const bool started = LaunchAsDesktopUser(program, context.installDir);
+    sink->StepDone((started ? "started " : "could not start ") + Utf16ToUtf8(program));
+  } else {
+    sink->StepDone("not started: " + Utf16ToUtf8(program));
+  }
+  return failed;
+}

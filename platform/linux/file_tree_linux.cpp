@@ -1,0 +1,123 @@
+// Folder trees and durable small files on Linux. A file in use can be unlinked, so nothing waits
+// for a restart.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/linux/native_path.h"
+#include "sys/file_tree.h"
+
+namespace {
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void SyncPath(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+bool RemoveNative(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0;
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return false;
+  bool all = true;
+  while (dirent* entry = readdir(dir)) {
+    if (!strcmp(entry->d_name, ".") || !strcmp(entry->d_name, "..")) continue;
+    all = RemoveNative(path + "/" + entry->d_name) && all;
+  }
+  closedir(dir);
+  return rmdir(path.c_str()) == 0 && all;
+}
+
+}  // namespace
+
+bool ListFolder(const WString& folder, std::vector<FolderItem>& items) {
+  items.clear();
+  const std::string path = WithoutTrailingSlash(NativePath(folder));
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return false;
+  while (dirent* entry = readdir(dir)) {
+    if (!strcmp(entry->d_name, ".") || !strcmp(entry->d_name, "..")) continue;
+    struct stat st;
+    const bool isFolder =
+        lstat((path + "/" + entry->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    items.push_back(FolderItem{Utf8ToUtf16(entry->d_name), isFolder});
+  }
+  closedir(dir);
+  return true;
+}
+
+bool RemoveEmptyFolder(const WString& folder) {
+  return rmdir(WithoutTrailingSlash(NativePath(folder)).c_str()) == 0;
+}
+
+bool RemoveTree(const WString& path) {
+  return RemoveNative(WithoutTrailingSlash(NativePath(path)));
+}
+
+bool WriteFileDurably(const WString& path, const std::string& bytes) {
+  const std::string target = NativePath(path);
+  const size_t cut = target.rfind('/');
+  const std::string folder = cut == std::string::npos ? "." : target.substr(0, cut ? cut : 1);
+  std::string temporary = target + ".XXXXXX";
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (ok) ok = rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  SyncPath(folder);
+  return true;
+}
+
+bool ReadSmallFile(const WString& path, std::string& bytes, size_t limit) {
+  bytes.clear();
+  int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= limit;
+  char buffer[4096];
+  while (ok) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+    ok = bytes.size() <= limit;
+  }
+  close(fd);
+  return ok;
+}
+
+void SyncFolder(const WString& folder) { SyncPath(WithoutTrailingSlash(NativePath(folder))); }
+
+bool FolderIsOurs(const WString& folder) {
+  struct stat st;
+  if (lstat(WithoutTrailingSlash(NativePath(folder)).c_str(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH));
+}

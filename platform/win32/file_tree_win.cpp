@@ -1,0 +1,123 @@
+// Folder trees and durable small files through the Win32 API. A file in use cannot be deleted:
+// it goes at the next restart, and so does the folder that held it.
+#include <windows.h>
+
+#include <aclapi.h>
+
+#include <memory>
+
+#include "platform/win32/wide_path.h"
+#include "sys/file_tree.h"
+
+namespace {
+
+WString WithoutTrailingSeparator(WString path) {
+  while (path.size() > 3 && (path.back() == u'\\' || path.back() == u'/')) path.pop_back();
+  return path;
+}
+
+bool Remove(const WString& path) {
+  const DWORD attributes = GetFileAttributesW(W(path));
+  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND ||
+                                                    GetLastError() == ERROR_PATH_NOT_FOUND;
+  if (attributes & FILE_ATTRIBUTE_READONLY)
+    SetFileAttributesW(W(path), attributes & ~FILE_ATTRIBUTE_READONLY);
+  const bool isFolder = attributes & FILE_ATTRIBUTE_DIRECTORY;
+  const bool isLink = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
+  bool all = true;
+  if (isFolder && !isLink) {
+    std::vector<FolderItem> items;
+    ListFolder(path, items);
+    for (const FolderItem& item : items) all = Remove(path + u"\\" + item.name) && all;
+  }
+  const bool gone = isFolder ? RemoveDirectoryW(W(path)) != 0 : DeleteFileW(W(path)) != 0;
+  if (!gone) MoveFileExW(W(path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  return gone && all;
+}
+
+struct LocalDeleter {
+  void operator()(void* memory) const { LocalFree(memory); }
+};
+
+}  // namespace
+
+bool ListFolder(const WString& folder, std::vector<FolderItem>& items) {
+  items.clear();
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(W(WithoutTrailingSeparator(folder) + u"\\*"), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  do {
+    WString name = FromW(data.cFileName);
+    if (name == u"." || name == u"..") continue;
+    const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                          !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    items.push_back(FolderItem{name, isFolder});
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return true;
+}
+
+bool RemoveEmptyFolder(const WString& folder) {
+  return RemoveDirectoryW(W(WithoutTrailingSeparator(folder))) != 0;
+}
+
+bool RemoveTree(const WString& path) { return Remove(WithoutTrailingSeparator(path)); }
+
+bool WriteFileDurably(const WString& path, const std::string& bytes) {
+  const WString temporary = path + u".new";
+  HANDLE file = CreateFileW(W(temporary), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+            written == bytes.size() && FlushFileBuffers(file);
+  ok = CloseHandle(file) && ok;
+  if (ok)
+    ok = MoveFileExW(W(temporary), W(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (!ok) DeleteFileW(W(temporary));
+  return ok;
+}
+
+bool ReadSmallFile(const WString& path, std::string& bytes, size_t limit) {
+  bytes.clear();
+  HANDLE file = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool ok = GetFileInformationByHandle(file, &info) &&
+            !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+            info.nFileSizeHigh == 0 && info.nFileSizeLow <= limit;
+  if (ok) {
+    bytes.resize(info.nFileSizeLow);
+    DWORD got = 0;
+    ok = bytes.empty() || (ReadFile(file, bytes.data(), info.nFileSizeLow, &got, nullptr) &&
+                           got == info.nFileSizeLow);
+  }
+  CloseHandle(file);
+  if (!ok) bytes.clear();
+  return ok;
+}
+
+// NTFS keeps its own metadata journal; MOVEFILE_WRITE_THROUGH covers the state files.
+void SyncFolder(const WString&) {}
+
+bool FolderIsOurs(const WString& folder) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(W(WithoutTrailingSeparator(folder)), SE_FILE_OBJECT,
+                            OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                            &descriptor) != ERROR_SUCCESS)
+    return false;
+  std::unique_ptr<void, LocalDeleter> holdDescriptor(descriptor);
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenOwner, nullptr, 0, &size);
+  std::unique_ptr<char[]> buffer(new char[size ? size : 1]);
+  const bool known = size && GetTokenInformation(token, TokenOwner, buffer.get(), size, &size);
+  CloseHandle(token);
+  const DWORD attributes = GetFileAttributesW(W(folder));
+  return known && owner && EqualSid(owner, reinterpret_cast<TOKEN_OWNER*>(buffer.get())->Owner) &&
+         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}

@@ -1,0 +1,38 @@
+#include "wizard/installer_settings.h"
+
+#include "product/package_settings.h"
+#include "product/product_profile.h"
+#include "sys/environment.h"
+
+namespace {
+
+std::string& PackageUrlOverride() {
+  static std::string url;
+  return url;
+}
+
+// Beside the device identifier's key name: the installer's own corner of the user's data.
+WString RunNoteFile() {
+  const WString data = GetLocalAppDataFolder();
+  if (data.empty()) return WString();
+  return data + u"QHSOFT" + data.back() + kProductKey + u".install-run";
+}
+
+}  // namespace
+
+void SetInstallPackageUrl(const std::string& url) { PackageUrlOverride() = url; }
+
+InstallSettings InstallerSettings() {
+  InstallSettings settings;
+  settings.packageUrl = PackageUrlOverride().empty() ? kPackageUrl : PackageUrlOverride();
+  settings.packageSha256 = kPackageSha256;
+  settings.product = ProductSettings{kProductKey,   kDisplayName,      kDisplayNameAnsi,
+                                     kUninstallKeyRoot, kProductVersion, kPublisher,
+                                     kMainExe,      kMainExeAnsi,      kMainExe64,
+                                     kMainExe64Ansi};
+  settings.components = ComponentProfile{kAssocToolExe,  kShellMenuDll,  kShellMenuDll64,
+                                         kExtraExe,      kExtraExeArgs,  kRegisterDlls,
+                                         kRegisterDlls64, kRegisterDllsExtra};
+  settings.runNoteFile = RunNoteFile();
+  return settings;
+}
