@@ -17,7 +17,7 @@ struct InstallJournal {
   InstallPhase phase = InstallPhase::kStaging;
   WString installDir;  // with its trailing separator
   bool freshInstall = false;  // the install folder was missing or empty before the run
-  // Names relative to the install folder ("/"-separated) moved in whole, in the order of the
+  // Names relative to the install folder (with its separator) moved in whole, in the order of the
   // swap: a file, or a folder that the install folder did not have.
   std::vector<WString> moves;
   std::string records;  // RecordsBackup::Serialise, from kRecords on

@@ -60,9 +60,10 @@ bool FolderIsEmpty(const WString& folder) {
 
 // The items to move, in order: each staged file, and each staged folder that the install folder
 // lacks as a real folder (a folder it has is entered instead). Links in the install folder are
-// never entered.
+// never entered. Names are joined with the install folder's own separator.
 void PlanMoves(const WString& staging, const WString& installDir, const WString& relative,
                std::vector<WString>& moves) {
+  const char16_t separator = SeparatorOfFolder(installDir);
   std::vector<FolderItem> staged, present;
   ListFolder(staging + relative, staged);
   ListFolder(installDir + relative, present);
@@ -72,7 +73,7 @@ void PlanMoves(const WString& staging, const WString& installDir, const WString&
     const WString name = relative + item.name;
     auto found = presentFolders.find(item.name);
     if (item.folder && found != presentFolders.end() && found->second)
-      PlanMoves(staging, installDir, name + u"/", moves);
+      PlanMoves(staging, installDir, name + separator, moves);
     else
       moves.push_back(name);
   }
@@ -152,7 +153,7 @@ bool InstallTransaction::Swap(std::string& reason) {
     reason = "the journal could not be written";
     return false;
   }
-  const WString backup = run_ + u"backup/";
+  const WString backup = run_ + u"backup" + SeparatorOfFolder(installDir);
   for (size_t i = 0; i < journal_.moves.size(); ++i) {
     const WString& name = journal_.moves[i];
     const WString target = installDir + name;
@@ -186,7 +187,7 @@ void InstallTransaction::RollBack() {
   if (journal_.phase >= InstallPhase::kRecords && RecordsBackup::Parse(journal_.records, records))
     records.Restore();
   const WString& installDir = journal_.installDir;
-  const WString backup = run_ + u"backup/";
+  const WString backup = run_ + u"backup" + SeparatorOfFolder(installDir);
   for (size_t i = journal_.moves.size(); i-- > 0;) {
     const WString& name = journal_.moves[i];
     const WString target = installDir + name;

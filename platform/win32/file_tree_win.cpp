@@ -5,6 +5,8 @@
 #include <aclapi.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/win32/wide_path.h"
 #include "sys/file_tree.h"
@@ -38,6 +40,37 @@ bool Remove(const WString& path) {
 struct LocalDeleter {
   void operator()(void* memory) const { LocalFree(memory); }
 };
+
+// The owner recorded for a path, as a copy; empty when it cannot be read.
+std::vector<BYTE> OwnerOf(const WString& path) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(W(path), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                            nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+    return {};
+  std::unique_ptr<void, LocalDeleter> holdDescriptor(descriptor);
+  if (!owner || !IsValidSid(owner)) return {};
+  const BYTE* bytes = static_cast<const BYTE*>(owner);
+  return std::vector<BYTE>(bytes, bytes + GetLengthSid(owner));
+}
+
+// The owner this process gives the folders it makes (the Administrators group when elevated, the
+// user otherwise; Wine has its own rule): read off a folder made for the purpose, once.
+const std::vector<BYTE>& OwnerOfNewFolders() {
+  static const std::vector<BYTE> owner = [] {
+    wchar_t temp[MAX_PATH + 1] = {};
+    const DWORD n = GetTempPathW(MAX_PATH, temp);
+    if (n == 0 || n > MAX_PATH) return std::vector<BYTE>();
+    const WString probe = FromW(temp) + u"qhinstall-owner-" +
+                          Utf8ToUtf16(std::to_string(GetCurrentProcessId()) + "-" +
+                                      std::to_string(GetTickCount64()));
+    if (!CreateDirectoryW(W(probe), nullptr)) return std::vector<BYTE>();
+    std::vector<BYTE> sid = OwnerOf(probe);
+    RemoveDirectoryW(W(probe));
+    return sid;
+  }();
+  return owner;
+}
 
 }  // namespace
 
@@ -102,22 +135,11 @@ bool ReadSmallFile(const WString& path, std::string& bytes, size_t limit) {
 void SyncFolder(const WString&) {}
 
 bool FolderIsOurs(const WString& folder) {
-  PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetNamedSecurityInfoW(W(WithoutTrailingSeparator(folder)), SE_FILE_OBJECT,
-                            OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                            &descriptor) != ERROR_SUCCESS)
+  const WString path = WithoutTrailingSeparator(folder);
+  const DWORD attributes = GetFileAttributesW(W(path));
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
     return false;
-  std::unique_ptr<void, LocalDeleter> holdDescriptor(descriptor);
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-  DWORD size = 0;
-  GetTokenInformation(token, TokenOwner, nullptr, 0, &size);
-  std::unique_ptr<char[]> buffer(new char[size ? size : 1]);
-  const bool known = size && GetTokenInformation(token, TokenOwner, buffer.get(), size, &size);
-  CloseHandle(token);
-  const DWORD attributes = GetFileAttributesW(W(folder));
-  return known && owner && EqualSid(owner, reinterpret_cast<TOKEN_OWNER*>(buffer.get())->Owner) &&
-         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  const std::vector<BYTE>& ours = OwnerOfNewFolders();
+  return !ours.empty() && OwnerOf(path) == ours;
 }

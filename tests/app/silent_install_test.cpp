@@ -107,6 +107,8 @@ class SilentInstallTest : public ::testing::TestWithParam<Case> {
       return SendStatisticsEventTo(url, event);
     };
     installDir = run.options.parentFolder + sep + kProductKey + sep;
+    // Windows keeps one registry for all the tests of this program.
+    RegistryRoot(RegistryHive::kCurrentUser).DeleteTree(kUninstallKeyRoot + WideToAnsi(kProductKey));
   }
 
   // Serves the case's package; returns its path on the server side.
@@ -233,6 +235,31 @@ TEST_F(SilentInstallTest, InstallFolderCannotBeMade) {
   EXPECT_EQ(RunSilentInstall(run), 3);
   ExpectLogHolds({"the install folder could not be made", "event error", "end: cannot write, exit code 3"});
   EXPECT_EQ(test_server::Hits("/status/404?run=" + tag), 0);
+}
+
+// A shortcut that cannot be made (the desktop is a regular file) is not worth undoing the
+// installation: it is logged as failed, "succeed" is sent, and the exit code says "with warnings".
+TEST_F(SilentInstallTest, ShortcutThatCannotBeMadeIsAWarning) {
+  constexpr char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  RegistryRoot user(RegistryHive::kCurrentUser);
+  const std::string previous = ReadRegistryString(RegistryHive::kCurrentUser, kShellFolders, "Desktop");
+  const WString desktop = scratch.path + u"desktop-file";
+  ASSERT_TRUE(WriteWholeFile(desktop, "not a folder"));
+  ASSERT_TRUE(user.WriteString(kShellFolders, "Desktop", WideToAnsi(desktop)));
+  const std::string name = "warning-" + tag + ".zip";
+  const WString served = Serve(Package::kGood, name);
+  run.settings.packageUrl = test_server::Url("/package/" + name);
+  EXPECT_EQ(RunSilentInstall(run), 6);
+  user.WriteString(kShellFolders, "Desktop", previous);
+  DeleteFilePath(served);
+  ExpectLogHolds({"extraction: complete", "committed", "shortcut ", "event succeed",
+                  "end: installed with warnings, exit code 6"});
+  const std::string log = ReadWholeFile(run.options.logPath);
+  EXPECT_NE(log.find("desktop-file"), std::string::npos);
+  EXPECT_NE(log.find(": failed"), std::string::npos);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"inst/", "install/inst", "succeed/install"}));
+  EXPECT_EQ(ReadWholeFile(installDir + u"文档" + sep + u"说明.txt"), "青禾 readme\n");
+  EXPECT_EQ(ReadWholeFile(desktop), "not a folder");
 }
 
 // A log that cannot be written does not stop the installation.

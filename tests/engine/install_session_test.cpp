@@ -560,6 +560,13 @@ TEST_P(ReinstallTest, LeavesThePreviousVersionWhole) {
   // A value of A's own, so that a restored entry can be told from a rewritten one.
   ASSERT_TRUE(RegistryRoot(RegistryHive::kCurrentUser).WriteString(UninstallKey(), "DisplayVersion", "A"));
 
+  if (c.breakage == Breakage::kRecordCannotBeWritten) {
+    ASSERT_TRUE(DeleteFilePath(context.installDir + u"main.ini"));
+    fs::create_directories(fs::path(context.installDir + u"main.ini" + sep + u"inside"));
+  }
+  // Read before a file is pinned: on Windows a pinned file cannot be read either.
+  const InstalledState before = State();
+
   std::vector<ZipItem> itemsOfB = Version('B');
   PinnedFile pinned;
   switch (c.breakage) {
@@ -569,10 +576,6 @@ TEST_P(ReinstallTest, LeavesThePreviousVersionWhole) {
     case Breakage::kFileCannotBeReplaced:
       if (!pinned.Hold(context.installDir + u"文档" + sep + u"说明.txt"))
         GTEST_SKIP() << "a file cannot be pinned here (Linux needs root for a bind mount)";
-      break;
-    case Breakage::kRecordCannotBeWritten:
-      ASSERT_TRUE(DeleteFilePath(context.installDir + u"main.ini"));
-      fs::create_directories(fs::path(context.installDir + u"main.ini" + sep + u"inside"));
       break;
     case Breakage::kDiskFull: {
       std::string big(8 << 20, '\0');
@@ -599,7 +602,6 @@ TEST_P(ReinstallTest, LeavesThePreviousVersionWhole) {
     ASSERT_TRUE(WriteWholeFile(path, bytes));
   }
 
-  const InstalledState before = State();
   CancellingSink sink("/reinstall-b-" + RandomTag());
   InstallSession session(context, settings);
   if (c.breakage == Breakage::kCancelDuringUnpack) sink.session = &session;
