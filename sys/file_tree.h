@@ -35,7 +35,7 @@ bool ReadSmallFile(const WString& path, std::string& bytes, size_t limit);
 void SyncFolder(const WString& folder);
 
 // True when the folder belongs to whoever this process creates files as and nobody else may change
-// it: Linux, owned by the effective user and writable by no one else; Windows, owned by the
-// owner this process gives new files (the Administrators group when elevated). A folder someone
-// else put in place is never trusted with the installation's state.
+// it: Linux, owned by the effective user and writable by no other user or group; Windows, owned
+// by the owner this process gives new folders (the Administrators group when elevated). A folder
+// someone else put in place is never trusted with the installation's state.
 bool FolderIsOurs(const WString& folder);

@@ -119,5 +119,7 @@ void SyncFolder(const WString& folder) { SyncPath(WithoutTrailingSlash(NativePat
 bool FolderIsOurs(const WString& folder) {
   struct stat st;
   if (lstat(WithoutTrailingSlash(NativePath(folder)).c_str(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH));
+  // Group write is the umask's doing under a user's private group; another group may not write.
+  const bool groupMayWrite = (st.st_mode & S_IWGRP) && st.st_gid != getegid();
+  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && !(st.st_mode & S_IWOTH) && !groupMayWrite;
 }

@@ -180,7 +180,9 @@ def case_killed_runs_converge(g):
     def leftovers():
         found = [name for name in os.listdir(parent) if name != PRODUCT_FOLDER]
         found += glob.glob(os.path.join(temporary, "qhinstall-*"))
-        found += glob.glob(os.path.join(g.scratch, "wine", "**", "qhinstall-*"), recursive=True)
+        # Wine's temporary folder of the user (never a recursive walk: the prefix links to "/").
+        found += glob.glob(os.path.join(g.scratch, "wine", "prefix", "drive_c", "users", "*", "Temp",
+                                        "qhinstall-*"))
         return found
 
     assert run(package_a) == 0
