@@ -32,7 +32,11 @@ InstallLog::~InstallLog() {
 bool InstallLog::Open(const WString& path) {
   std::lock_guard<std::mutex> guard(lock);
   if (file) std::fclose(file);
-  file = OpenFile(path, "wb");
+  // Never through a link: the installer may run with more rights than whoever named the path.
+  file = OpenRegularFileForWriting(path);
+  if (!file)
+    std::fprintf(stderr, "install log %s: not written (no regular file of its own can be made there)\n",
+                 Utf16ToUtf8(path).c_str());
   return file != nullptr;
 }
 

@@ -23,8 +23,10 @@ class InstallLog {
   InstallLog& operator=(const InstallLog&) = delete;
   ~InstallLog();
 
-  // Starts a new log at `path` (an old file there is replaced); false when it cannot be made, and
-  // the log then stays silent. Without Open nothing is written.
+  // Starts a new log at `path` (an old file there is replaced); false when it cannot be made, which
+  // goes to standard error, and the log then stays silent. A link, or a file with another name,
+  // at `path` is refused and left untouched (OpenRegularFileForWriting). Without Open nothing is
+  // written.
   bool Open(const WString& path);
 
   void Start(const std::string& version, const WString& arguments);
