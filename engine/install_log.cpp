@@ -58,7 +58,11 @@ void InstallLog::Start(const std::string& version, const WString& arguments) {
 void InstallLog::DownloadAttempt(int attempt, const std::string& nameServers,
                                  const DownloadOutcome& outcome) {
   std::string text = FormatString("download attempt %d", attempt + 1);
-  if (!nameServers.empty()) text += " (name server " + nameServers + ")";
+  // A fallback name server is named as used only when the transfer really asked it.
+  if (!nameServers.empty())
+    text += outcome.nameServersUsed
+                ? " (name server " + nameServers + ")"
+                : " (a retry with the system's resolver; name server " + nameServers + " not used)";
   if (!outcome.proxy.empty()) text += " via proxy " + outcome.proxy;
   text += FormatString(": status %ld, %lld bytes", outcome.status,
                        static_cast<long long>(outcome.bytesReceived));

@@ -384,8 +384,11 @@ bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, 
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  // Without c-ares libcurl refuses this (CURLE_NOT_BUILT_IN) and the system resolves names.
-  if (!nameServers.empty()) curl_easy_setopt(h, CURLOPT_DNS_SERVERS, nameServers.c_str());
+  // Without c-ares libcurl refuses this (CURLE_NOT_BUILT_IN) and the system resolves names; the
+  // outcome says which happened.
+  if (!nameServers.empty())
+    lastDownload.nameServersUsed =
+        curl_easy_setopt(h, CURLOPT_DNS_SERVERS, nameServers.c_str()) == CURLE_OK;
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ReportProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);

@@ -19,6 +19,8 @@ struct DownloadOutcome {
   int64_t bytesReceived = 0;  // body bytes this attempt received
   double seconds = 0;
   std::string proxy;          // the proxy used, without credentials; empty for none
+  bool nameServersUsed = false;  // the name servers asked for resolved the names; otherwise the
+                                 // system did (a libcurl without c-ares cannot use them)
 };
 
 // HTTP(S) over libcurl's easy interface, for two jobs: short GET requests whose answer comes back
