@@ -43,7 +43,10 @@ Trust CurrentTrust() {
 // too, but not safely when two threads make their first handle at the same moment.
 CURL* NewHandle() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+  std::call_once(once, [] {
+    curl_global_init(CURL_GLOBAL_ALL);
+    SetHttpsProxiesUsable((curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_HTTPS_PROXY) != 0);
+  });
   return curl_easy_init();
 }
 
