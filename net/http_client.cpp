@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -218,9 +219,11 @@ std::string WithoutCredentials(const std::string& proxy) {
   return proxy.substr(0, marker == std::string::npos ? 0 : marker + 3) + proxy.substr(at + 1);
 }
 
-// Sends the transfer through the proxy the system names for `url` and returns that proxy.
-std::string SetProxy(CURL* handle, const std::string& url) {
-  const std::string proxy = SystemProxyFor(url);
+// Sends the transfer through the proxy the system names for `url` and returns that proxy; waits
+// at most `wait` for the system's answer.
+std::string SetProxy(CURL* handle, const std::string& url,
+                     std::chrono::milliseconds wait = kProxyResolveBound) {
+  const std::string proxy = SystemProxyFor(url, wait);
   // Empty text means a direct connection: libcurl then reads no environment of its own.
   curl_easy_setopt(handle, CURLOPT_PROXY, proxy.c_str());
   return proxy;
@@ -309,7 +312,18 @@ long HttpClient::Get(const std::string& url, std::string& text, const WString& m
   std::memset(errorBuffer, 0, sizeof errorBuffer);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(h, CURLOPT_URL, effectiveUrl.c_str());
-  SetProxy(h, effectiveUrl);
+  if (getTimeoutSeconds > 0) {
+    // The bound covers finding the proxy too: half of it at most, the rest for the request.
+    const Clock::time_point start = Clock::now();
+    const std::chrono::milliseconds bound = std::chrono::seconds(getTimeoutSeconds);
+    SetProxy(h, effectiveUrl, bound / 2);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(bound - (Clock::now() - start));
+    const long leftMs = std::max<long>(1, static_cast<long>(left.count()));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, leftMs);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, leftMs);
+  } else {
+    SetProxy(h, effectiveUrl);
+  }
   CURLcode code = curl_easy_perform(h);
   // Unset before freeing, so that the handle never points at a freed list.
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);

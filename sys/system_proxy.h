@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <string>
 
 // The proxy the user's system settings name for an address, as libcurl takes it
@@ -7,7 +8,21 @@
 // WinHTTP reports them (manual proxy and bypass list, automatic detection, a configuration
 // script). Linux: https_proxy / HTTPS_PROXY (http_proxy for http addresses), then all_proxy /
 // ALL_PROXY, with no_proxy / NO_PROXY.
-std::string SystemProxyFor(const std::string& url);
+//
+// - Each origin (scheme, host, port) is resolved once per run, and the answer is reused by every
+//   later transfer.
+// - Automatic detection and configuration scripts get kProxyResolveBound in all; one that has not
+//   answered by then counts as giving no answer for the rest of the run, and the manual settings
+//   apply (what WinHTTP does when a script fails).
+// - `wait` bounds this call: when the resolution is still running at its end, the call answers
+//   with the manual settings and leaves the resolution running for later calls.
+constexpr std::chrono::milliseconds kProxyResolveBound{5000};
+std::string SystemProxyFor(const std::string& url,
+                           std::chrono::milliseconds wait = kProxyResolveBound);
+
+// Forgets the answers of SystemProxyFor, so that the next transfer reads the settings again (for
+// tests that change them).
+void ForgetSystemProxies();
 
 // Whether transfers can speak TLS to a proxy ("HTTPS host:port" entries); the HTTP client says so
 // from its library's features before its first transfer. Entries that need it are passed over
