@@ -36,7 +36,20 @@ endforeach()
 add_compile_options(-Os -ffunction-sections -fdata-sections)
 
 # Neither the source nor the build folder ends up in the objects (debug information, __FILE__).
-add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
+# The compiler runs in the build folder, which the debug information names as the compilation
+# folder: it is mapped to "." by its own name, without the trailing "/". GCC tries the maps last
+# given first, and takes plain prefixes: that map must come after the source folder's when the
+# build folder lies inside it (the source map would take it to "build/NAME"), and before it
+# otherwise (a sibling "/x/B.src" starts with "/x/B").
+set(qh_source_map -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
+set(qh_build_folder_map -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+string(FIND "${CMAKE_BINARY_DIR}/" "${CMAKE_SOURCE_DIR}/" build_inside_source)
+if(build_inside_source EQUAL 0)
+  add_compile_options(${qh_source_map} ${qh_build_folder_map})
+else()
+  add_compile_options(${qh_build_folder_map} ${qh_source_map})
+endif()
+add_compile_options(-ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
 
 # Linked into each shipped program by qh_harden_program.
 add_library(qh_dll_search OBJECT ${QH_PLATFORM}/dll_search_win.cpp)

@@ -33,7 +33,11 @@ InstallLog::~InstallLog() {
 bool InstallLog::Open(const WString& path) {
   std::lock_guard<std::mutex> guard(lock);
   if (file) std::fclose(file);
-  file = OpenFile(path, "wb");
+  // Never through a link: the installer may run with more rights than whoever named the path.
+  file = OpenRegularFileForWriting(path);
+  if (!file)
+    std::fprintf(stderr, "install log %s: not written (no regular file of its own can be made there)\n",
+                 Utf16ToUtf8(path).c_str());
   return file != nullptr;
 }
 
@@ -55,7 +59,11 @@ void InstallLog::Start(const std::string& version, const WString& arguments) {
 void InstallLog::DownloadAttempt(int attempt, const std::string& nameServers,
                                  const DownloadOutcome& outcome) {
   std::string text = FormatString("download attempt %d", attempt + 1);
-  if (!nameServers.empty()) text += " (name server " + nameServers + ")";
+  // A fallback name server is named as used only when the transfer really asked it.
+  if (!nameServers.empty())
+    text += outcome.nameServersUsed
+                ? " (name server " + nameServers + ")"
+                : " (a retry with the system's resolver; name server " + nameServers + " not used)";
   if (!outcome.proxy.empty()) text += " via proxy " + outcome.proxy;
   text += FormatString(": status %ld, %lld bytes", outcome.status,
                        static_cast<long long>(outcome.bytesReceived));

@@ -23,12 +23,16 @@ class InstallLog {
   InstallLog& operator=(const InstallLog&) = delete;
   ~InstallLog();
 
-  // Starts a new log at `path` (an old file there is replaced); false when it cannot be made, and
-  // the log then stays silent. Without Open nothing is written.
+  // Starts a new log at `path` (an old file there is replaced); false when it cannot be made, which
+  // goes to standard error, and the log then stays silent. A link, or a file with another name,
+  // at `path` is refused and left untouched (OpenRegularFileForWriting). Without Open nothing is
+  // written.
   bool Open(const WString& path);
 
   void Start(const std::string& version, const WString& arguments);
-  // Attempt 0 is the first; 1 to 9 name their fallback name server.
+  // Attempt 0 is the first; 1 to 9 are the retries meant for a fallback name server, which the
+  // line names as used only when the transfer could use it (else: a retry with the system's
+  // resolver).
   void DownloadAttempt(int attempt, const std::string& nameServers, const DownloadOutcome& outcome);
   void Package(uint64_t size, const std::string& sha256);
   void Event(const std::string& node, const std::string& fatherNode, long status);

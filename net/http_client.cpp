@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -43,7 +44,10 @@ Trust CurrentTrust() {
 // too, but not safely when two threads make their first handle at the same moment.
 CURL* NewHandle() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+  std::call_once(once, [] {
+    curl_global_init(CURL_GLOBAL_ALL);
+    SetHttpsProxiesUsable((curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_HTTPS_PROXY) != 0);
+  });
   return curl_easy_init();
 }
 
@@ -215,9 +219,11 @@ std::string WithoutCredentials(const std::string& proxy) {
   return proxy.substr(0, marker == std::string::npos ? 0 : marker + 3) + proxy.substr(at + 1);
 }
 
-// Sends the transfer through the proxy the system names for `url` and returns that proxy.
-std::string SetProxy(CURL* handle, const std::string& url) {
-  const std::string proxy = SystemProxyFor(url);
+// Sends the transfer through the proxy the system names for `url` and returns that proxy; waits
+// at most `wait` for the system's answer.
+std::string SetProxy(CURL* handle, const std::string& url,
+                     std::chrono::milliseconds wait = kProxyResolveBound) {
+  const std::string proxy = SystemProxyFor(url, wait);
   // Empty text means a direct connection: libcurl then reads no environment of its own.
   curl_easy_setopt(handle, CURLOPT_PROXY, proxy.c_str());
   return proxy;
@@ -306,7 +312,18 @@ long HttpClient::Get(const std::string& url, std::string& text, const WString& m
   std::memset(errorBuffer, 0, sizeof errorBuffer);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(h, CURLOPT_URL, effectiveUrl.c_str());
-  SetProxy(h, effectiveUrl);
+  if (getTimeoutSeconds > 0) {
+    // The bound covers finding the proxy too: half of it at most, the rest for the request.
+    const Clock::time_point start = Clock::now();
+    const std::chrono::milliseconds bound = std::chrono::seconds(getTimeoutSeconds);
+    SetProxy(h, effectiveUrl, bound / 2);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(bound - (Clock::now() - start));
+    const long leftMs = std::max<long>(1, static_cast<long>(left.count()));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, leftMs);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, leftMs);
+  } else {
+    SetProxy(h, effectiveUrl);
+  }
   CURLcode code = curl_easy_perform(h);
   // Unset before freeing, so that the handle never points at a freed list.
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
@@ -384,8 +401,11 @@ bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, 
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  // Without c-ares libcurl refuses this (CURLE_NOT_BUILT_IN) and the system resolves names.
-  if (!nameServers.empty()) curl_easy_setopt(h, CURLOPT_DNS_SERVERS, nameServers.c_str());
+  // Without c-ares libcurl refuses this (CURLE_NOT_BUILT_IN) and the system resolves names; the
+  // outcome says which happened.
+  if (!nameServers.empty())
+    lastDownload.nameServersUsed =
+        curl_easy_setopt(h, CURLOPT_DNS_SERVERS, nameServers.c_str()) == CURLE_OK;
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ReportProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);

@@ -19,6 +19,8 @@ struct DownloadOutcome {
   int64_t bytesReceived = 0;  // body bytes this attempt received
   double seconds = 0;
   std::string proxy;          // the proxy used, without credentials; empty for none
+  bool nameServersUsed = false;  // the name servers asked for resolved the names; otherwise the
+                                 // system did (a libcurl without c-ares cannot use them)
 };
 
 // HTTP(S) over libcurl's easy interface, for two jobs: short GET requests whose answer comes back
@@ -33,7 +35,8 @@ struct DownloadOutcome {
 //   "If-Range: validator"). A server that ignores the range or whose file changed answers with
 //   the whole file, which then replaces the kept part. The kept part is never at the target
 //   itself, and it goes when the client does.
-// - Both paths go through the proxy the system settings name for the address (SystemProxyFor).
+// - Both paths go through the proxy the system settings name for the address (SystemProxyFor:
+//   found once per run for each server, within a few seconds).
 // - Certificates and host names are always verified: against the authorities named by SetCaFile,
 //   else those of SetCaPem (by default the ones compiled in from the build setting QH_CA_FILE),
 //   else the platform's trusted store.
@@ -51,8 +54,9 @@ class HttpClient {
 
   // Makes the GET handle; false if libcurl could not make one.
   bool InitLibCurl();
-  // Bounds each GET of a handle made afterwards to `seconds` in all, connection included, instead
-  // of the default 30 seconds for the connection and 30 in all.
+  // Bounds each GET of a handle made afterwards to `seconds` in all, the wait for the system's
+  // proxy answer (at most half of it) and the connection included, instead of the default 30
+  // seconds for the connection and 30 in all.
   void SetGetTimeoutSeconds(long seconds) { getTimeoutSeconds = seconds; }
 
   // GETs `url` ("http://" is put in front when it names no scheme) and returns the final HTTP

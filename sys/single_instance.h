@@ -7,9 +7,11 @@
 // Acquire until Release or destruction.
 // - Windows: a named mutex (CreateMutexW, initial owner); another instance is
 //   ERROR_ALREADY_EXISTS.
-// - Linux: flock on a file named after the lock in $XDG_RUNTIME_DIR (the user's private runtime
-//   folder). The kernel drops the lock when the process dies, however it dies, so a left-over file
-//   never blocks the next start.
+// - Linux: flock on a file named after the lock in a folder only the user can change: the private
+//   runtime folder ($XDG_RUNTIME_DIR, /run/user/UID), else qh-runtime-UID in the temporary folder,
+//   else, when another user has taken that name, qh-runtime in the user's cache folder. The kernel
+//   drops the lock when the process dies, however it dies, so a left-over file never blocks the
+//   next start.
 class SingleInstance {
  public:
   SingleInstance();

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/linux/native_path.h"
+#include "platform/linux/trusted_folder.h"
 #include "sys/environment.h"
 #include "sys/file_system.h"
 

@@ -11,9 +11,3 @@ inline std::string NativePath(const WString& path) {
     if (c == '\\') c = '/';
   return p;
 }
-
-// Where temporary folders are made: $TMPDIR when it is absolute, else /tmp. No trailing separator.
-inline std::string TemporaryRoot() {
-  const char* dir = std::getenv("TMPDIR");
-  return dir && *dir == '/' ? dir : "/tmp";
-}

@@ -1,11 +1,13 @@
-// A private folder made by mkdtemp: mode 0700 under $TMPDIR or /tmp, whose sticky bit keeps other
-// users from renaming it.
+// A private folder made by mkdtemp: mode 0700 under $TMPDIR when only this user or root can change
+// that folder (TemporaryRoot), else under /tmp, whose sticky bit keeps other users from renaming
+// it.
 #include <stdlib.h>
 
 #include <filesystem>
 
 #include "platform/linux/native_path.h"
 #include "sys/file_tree.h"
+#include "platform/linux/trusted_folder.h"
 #include "sys/private_folder.h"
 
 namespace {

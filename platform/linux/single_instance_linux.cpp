@@ -3,6 +3,7 @@
 // left behind never blocks a later start. The descriptor is close-on-exec: programs the installer
 // starts do not inherit the lock.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/linux/trusted_folder.h"
 #include "sys/single_instance.h"
 
 struct SingleInstance::Lock {
@@ -19,22 +21,43 @@ struct SingleInstance::Lock {
 
 namespace {
 
-// A folder only this user can write into: $XDG_RUNTIME_DIR, else /run/user/UID, else a private
-// folder under /tmp (sudo and su usually drop $XDG_RUNTIME_DIR). Empty when none is safe.
+// A folder only this user can change: owned by the user, mode 0700, not a link.
 bool IsPrivateFolder(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-         (st.st_mode & 077) == 0;
+         (st.st_mode & 07777) == 0700;
 }
 
+// A private folder in the user's own cache folder: $XDG_CACHE_HOME when nobody else can change it,
+// else ~/.cache of the user's account entry ($HOME may still be a desktop user's own under sudo).
+std::string CacheFolder() {
+  std::string base;
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  if (xdg && *xdg == '/') base = TrustedFolder(xdg);
+  if (base.empty()) {
+    const passwd* account = getpwuid(geteuid());
+    if (!account || !account->pw_dir || *account->pw_dir != '/') return std::string();
+    const std::string cache = std::string(account->pw_dir) + "/.cache";
+    mkdir(cache.c_str(), 0700);
+    base = TrustedFolder(cache);
+    if (base.empty()) return std::string();
+  }
+  const std::string folder = base + "/qh-runtime";
+  mkdir(folder.c_str(), 0700);
+  return IsPrivateFolder(folder) ? folder : std::string();
+}
+
+// $XDG_RUNTIME_DIR, else /run/user/UID, else qh-runtime-UID in the temporary folder (sudo and su
+// usually drop $XDG_RUNTIME_DIR). That last one has a name another user can take first, so when
+// it is not private the lock goes into the user's cache folder instead. Empty when none is safe.
 std::string RuntimeFolder() {
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
   if (xdg && *xdg == '/' && IsPrivateFolder(xdg)) return xdg;
   std::string run = "/run/user/" + std::to_string(geteuid());
   if (IsPrivateFolder(run)) return run;
-  std::string tmp = "/tmp/qh-runtime-" + std::to_string(geteuid());
+  std::string tmp = TemporaryRoot() + "/qh-runtime-" + std::to_string(geteuid());
   mkdir(tmp.c_str(), 0700);  // an existing one is checked below like any other
-  return IsPrivateFolder(tmp) ? tmp : std::string();
+  return IsPrivateFolder(tmp) ? tmp : CacheFolder();
 }
 
 // The lock's name as a file name: letters, digits, "_", "-" and "." only.

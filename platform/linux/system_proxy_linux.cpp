@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "sys/system_proxy.h"
+#include "sys/system_proxy_settings.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ std::string FirstSet(const char* lower, const char* upper) {
 // The variables libcurl itself would read; naming them here makes the choice explicit and the
 // same for every handle. HTTP_PROXY in capitals is not read: a CGI environment sets it from a
 // request header.
-std::string SystemProxyFor(const std::string& url) {
+std::string ManualProxyFor(const std::string& url) {
   std::string scheme, host;
   if (!SplitUrl(url, scheme, host)) return std::string();
   const std::string schemeProxy =
@@ -27,3 +28,8 @@ std::string SystemProxyFor(const std::string& url) {
   return ProxyFromEnvironment(url, schemeProxy, FirstSet("all_proxy", "ALL_PROXY"),
                               FirstSet("no_proxy", "NO_PROXY"));
 }
+
+// Linux has no system-wide configuration script.
+bool ProxyScriptConfigured() { return false; }
+
+bool ScriptProxyFor(const std::string&, std::string&) { return false; }

@@ -3,6 +3,7 @@
 
 #include "platform/win32/wide_path.h"
 #include "sys/system_proxy.h"
+#include "sys/system_proxy_settings.h"
 
 namespace {
 
@@ -16,19 +17,53 @@ struct GlobalText {
   }
 };
 
+// The user's settings, read afresh.
+struct UserSettings {
+  bool read = false;
+  bool autoDetect = false;
+  GlobalText script, list, bypass;
+
+  UserSettings() {
+    WINHTTP_CURRENT_USER_IE_PROXY_CONFIG settings = {};
+    read = WinHttpGetIEProxyConfigForCurrentUser(&settings) != FALSE;
+    autoDetect = settings.fAutoDetect != FALSE;
+    script.text = settings.lpszAutoConfigUrl;
+    list.text = settings.lpszProxy;
+    bypass.text = settings.lpszProxyBypass;
+  }
+};
+
+}  // namespace
+
+std::string ManualProxyFor(const std::string& url) {
+  std::string scheme, host;
+  if (!SplitUrl(url, scheme, host)) return std::string();
+  UserSettings settings;
+  if (!settings.list.text || ProxyBypassed(host, Narrow(settings.bypass.text))) return std::string();
+  return ProxyFromList(Narrow(settings.list.text), scheme);
+}
+
+bool ProxyScriptConfigured() {
+  UserSettings settings;
+  return settings.read && (settings.autoDetect || settings.script.text);
+}
+
 // Asks the configuration script (named, or found by automatic detection) for the proxy of `url`.
-// False when there is no answer: the manual settings apply then.
-bool ProxyByScript(const std::string& url, const wchar_t* scriptUrl, bool autoDetect,
-                   std::string& proxy) {
+bool ScriptProxyFor(const std::string& url, std::string& proxy) {
+  UserSettings settings;
+  if (!settings.read || !(settings.autoDetect || settings.script.text)) return false;
   HINTERNET session = WinHttpOpen(L"InstallPage", WINHTTP_ACCESS_TYPE_NO_PROXY,
                                   WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
   if (!session) return false;
+  // So that a script server that never answers also ends this thread, not only the wait for it.
+  const int bound = static_cast<int>(kProxyResolveBound.count());
+  WinHttpSetTimeouts(session, bound, bound, bound, bound);
   WINHTTP_AUTOPROXY_OPTIONS options = {};
-  if (scriptUrl) {
+  if (settings.script.text) {
     options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;
-    options.lpszAutoConfigUrl = scriptUrl;
+    options.lpszAutoConfigUrl = settings.script.text;
   }
-  if (autoDetect) {
+  if (settings.autoDetect) {
     options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
     options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
   }
@@ -47,23 +82,3 @@ bool ProxyByScript(const std::string& url, const wchar_t* scriptUrl, bool autoDe
               : std::string();
   return true;
 }
-
-// Read afresh for every transfer: a change of the settings applies to the next one.
-std::string Lookup(const std::string& url) {
-  std::string scheme, host;
-  if (!SplitUrl(url, scheme, host)) return std::string();
-  WINHTTP_CURRENT_USER_IE_PROXY_CONFIG settings = {};
-  if (!WinHttpGetIEProxyConfigForCurrentUser(&settings)) return std::string();
-  GlobalText script{settings.lpszAutoConfigUrl}, list{settings.lpszProxy},
-      bypass{settings.lpszProxyBypass};
-  std::string proxy;
-  if ((settings.fAutoDetect || script.text) &&
-      ProxyByScript(url, script.text, settings.fAutoDetect != FALSE, proxy))
-    return proxy;
-  if (!list.text || ProxyBypassed(host, Narrow(bypass.text))) return std::string();
-  return ProxyFromList(Narrow(list.text), scheme);
-}
-
-}  // namespace
-
-std::string SystemProxyFor(const std::string& url) { return Lookup(url); }

@@ -60,6 +60,9 @@ class SmallVolume {
  private:
   std::string folder_;
 };
+// Makes `link` a symbolic link to `target` (a folder link when `folder`); false where the system
+// makes none (Wine 8 only pretends to).
+bool MakeSymbolicLink(const WString& target, const WString& link, bool folder);
 
 // The file a shortcut request for `linkPath` (".lnk") really writes.
 WString ShortcutFile(const WString& linkPath);

@@ -96,9 +96,11 @@ TEST_F(DownloadTest, CreatesTheTargetFolders) {
   EXPECT_EQ(test_server::ReadFile(target), test_server::Pattern(1000));
 }
 
+// The builds' libcurl has no c-ares: the system resolves names, and the outcome says so.
 TEST_F(DownloadTest, NameServerListDoesNotChangeTheDownload) {
   ASSERT_TRUE(Download(Url("/file/1000"), "127.0.0.1"));
   EXPECT_EQ(test_server::ReadFile(target), test_server::Pattern(1000));
+  EXPECT_FALSE(client.LastDownload().nameServersUsed);
 }
 
 TEST_F(DownloadTest, ReceiverCanAbort) {

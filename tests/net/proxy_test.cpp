@@ -40,27 +40,44 @@ TEST(SystemProxy, Exceptions) {
   }
 }
 
-TEST(SystemProxy, WindowsProxyLists) {
+// Manual Windows lists and the answers of configuration scripts: a script's answer is a list, and
+// its first usable entry counts.
+TEST(SystemProxy, ProxyLists) {
   struct Case {
     const char* list;
     const char* scheme;
+    bool httpsProxies;  // whether the library can speak TLS to a proxy
     const char* proxy;
   } cases[] = {
-      {"proxy.lan:8080", "https", "http://proxy.lan:8080"},
-      {"http=web.lan:80;https=secure.lan:3128", "https", "http://secure.lan:3128"},
-      {"http=web.lan:80;https=secure.lan:3128", "http", "http://web.lan:80"},
-      {"http=web.lan:80", "https", ""},
-      {"PROXY a.lan:1; PROXY b.lan:2; DIRECT", "https", "http://a.lan:1"},
-      {"DIRECT", "https", ""},
-      {"a.lan:1 ; b.lan:2", "https", "http://a.lan:1"},
-      {"", "https", ""},
+      {"proxy.lan:8080", "https", true, "http://proxy.lan:8080"},
+      {"http=web.lan:80;https=secure.lan:3128", "https", true, "http://secure.lan:3128"},
+      {"http=web.lan:80;https=secure.lan:3128", "http", true, "http://web.lan:80"},
+      {"http=web.lan:80", "https", true, ""},
+      {"a.lan:1 ; b.lan:2", "https", true, "http://a.lan:1"},
+      {"a.lan:1 b.lan:2", "https", true, "http://a.lan:1"},
+      {"", "https", true, ""},
+      {"PROXY a.lan:1; PROXY b.lan:2; DIRECT", "https", true, "http://a.lan:1"},
+      {"proxy a.lan:1", "https", true, "http://a.lan:1"},
+      {"HTTP a.lan:1", "https", true, "http://a.lan:1"},
+      {"DIRECT", "https", true, ""},
+      {"DIRECT; PROXY a.lan:1", "https", true, ""},
+      {"SOCKS5 s.lan:1080; PROXY p.lan:3128", "https", true, "socks5h://s.lan:1080"},
+      {"SOCKS s.lan:1080", "https", true, "socks5h://s.lan:1080"},
+      {"HTTPS h.lan:443; PROXY p.lan:3128", "https", true, "https://h.lan:443"},
+      {"HTTPS h.lan:443; PROXY p.lan:3128", "https", false, "http://p.lan:3128"},
+      {"HTTPS h.lan:443; DIRECT", "https", false, ""},
+      {"QUIC q.lan:443; SOCKS4 s.lan:1080; PROXY p.lan:3128", "https", true, "http://p.lan:3128"},
+      {"QUIC q.lan:443", "https", true, ""},
+      {" ; ;PROXY  p.lan:3128 ;", "https", true, "http://p.lan:3128"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.list);
-    EXPECT_EQ(ProxyFromList(c.list, c.scheme), c.proxy);
+    SCOPED_TRACE(std::string(c.list) + (c.httpsProxies ? "" : " (no TLS to proxies)"));
+    EXPECT_EQ(ProxyFromList(c.list, c.scheme, c.httpsProxies), c.proxy);
   }
 }
 
+// The variables as libcurl reads them: no_proxy names hosts and domains whatever the port, IP
+// addresses with or without a CIDR block, and, with a port, that host on that port only.
 TEST(SystemProxy, EnvironmentValues) {
   struct Case {
     const char* url;
@@ -74,13 +91,44 @@ TEST(SystemProxy, EnvironmentValues) {
       {"https://cdn.example.com/a.zip", "https://proxy.lan", "", "", "https://proxy.lan"},
       {"https://cdn.example.com/a.zip", "", "socks5://s.lan:1080", "", "socks5://s.lan:1080"},
       {"https://cdn.example.com/a.zip", "p.lan:1", "s.lan:2", "", "http://p.lan:1"},
-      {"https://cdn.example.com/a.zip", "p.lan:1", "", "example.com", ""},
-      {"https://user:pw@cdn.example.com:8443/a", "p.lan:1", "", "cdn.example.com", ""},
-      {"https://[::1]:8443/a", "p.lan:1", "", "::1", ""},
       {"no scheme", "p.lan:1", "", "", ""},
+      // Names and domains.
+      {"https://cdn.example.com/a.zip", "p.lan:1", "", "example.com", ""},
+      {"https://cdn.example.com/a.zip", "p.lan:1", "", ".example.com", ""},
+      {"https://cdn.example.com/a.zip", "p.lan:1", "", "*.example.com", ""},
+      {"https://CDN.Example.com./a.zip", "p.lan:1", "", "cdn.example.com.", ""},
+      {"https://badexample.com/a.zip", "p.lan:1", "", "example.com", "http://p.lan:1"},
+      {"https://cdn.example.com/a.zip", "p.lan:1", "", "other.org, example.com", ""},
+      {"https://cdn.example.com/a.zip", "p.lan:1", "", "other.org example.com", ""},
+      {"https://cdn.example.com/a.zip", "p.lan:1", "", "*", ""},
+      {"https://cdn.example.com/a.zip", "p.lan:1", "", "other.org,*", ""},
+      {"https://cdn.example.com/a.zip", "p.lan:1", "", "10.*", "http://p.lan:1"},
+      {"https://user:pw@cdn.example.com:8443/a", "p.lan:1", "", "cdn.example.com", ""},
+      // Ports: the address's port does not matter; an entry's port does.
+      {"https://cdn.example.com:8443/a", "p.lan:1", "", "example.com", ""},
+      {"https://cdn.example.com:8443/a", "p.lan:1", "", "cdn.example.com:8443", ""},
+      {"https://cdn.example.com/a", "p.lan:1", "", "cdn.example.com:443", ""},
+      {"https://cdn.example.com/a", "p.lan:1", "", "cdn.example.com:8443", "http://p.lan:1"},
+      {"https://10.1.2.3:8443/a", "p.lan:1", "", "10.1.2.3:8443", ""},
+      {"https://10.1.2.3:9000/a", "p.lan:1", "", "10.1.2.3:8443", "http://p.lan:1"},
+      {"https://[::1]:8443/a", "p.lan:1", "", "[::1]:8443", ""},
+      {"https://[::1]:9000/a", "p.lan:1", "", "[::1]:8443", "http://p.lan:1"},
+      // Addresses and CIDR blocks.
+      {"https://[::1]:8443/a", "p.lan:1", "", "::1", ""},
+      {"https://10.1.2.3/a", "p.lan:1", "", "10.1.2.3", ""},
+      {"https://10.1.2.3/a", "p.lan:1", "", "10.0.0.0/8", ""},
+      {"https://11.1.2.3/a", "p.lan:1", "", "10.0.0.0/8", "http://p.lan:1"},
+      {"https://192.168.200.7/a", "p.lan:1", "", "172.16.0.0/12,192.168.0.0/16", ""},
+      {"https://192.169.0.7/a", "p.lan:1", "", "192.168.0.0/16", "http://p.lan:1"},
+      {"https://10.1.2.3/a", "p.lan:1", "", "10.1.2.0/33", "http://p.lan:1"},
+      {"https://[fd00::5]/a", "p.lan:1", "", "fd00::/8", ""},
+      {"https://[fe80::5]/a", "p.lan:1", "", "fd00::/8", "http://p.lan:1"},
+      {"https://[::ffff:10.1.2.3]/a", "p.lan:1", "", "::ffff:10.0.0.0/104", ""},
+      {"https://10.1.2.3/a", "p.lan:1", "", "10.1.2", "http://p.lan:1"},
+      {"https://host10.lan/a", "p.lan:1", "", "10.0.0.0/8", "http://p.lan:1"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.url);
+    SCOPED_TRACE(std::string(c.url) + " / " + c.noProxy);
     EXPECT_EQ(ProxyFromEnvironment(c.url, c.schemeProxy, c.allProxy, c.noProxy), c.proxy);
   }
 }

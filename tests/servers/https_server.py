@@ -40,6 +40,7 @@ Paths (every listener):
   /status/CODE              CODE with the body "error CODE"
   /stall                    announces 100000 bytes, sends 1000, then sends nothing for 120 s
   /drop                     announces 100000 bytes, sends 1000, then closes the connection
+  /hang[?...]               sends nothing at all for 120 s, then closes the connection
   /body/nul, /body/badutf8, /body/split   bodies with a NUL, invalid UTF-8, and a Chinese text
                             sent in two writes that split a character
   /headers                  the request headers, one "Name: value" line each
@@ -178,6 +179,9 @@ class Handler(BaseHTTPRequestHandler):
             deadline = time.monotonic() + 120
             while time.monotonic() < deadline and not self.server.stopping.is_set():
                 time.sleep(0.2)
+            self.close_connection = True
+        elif head == "hang":
+            self.server.stopping.wait(120)
             self.close_connection = True
         elif head == "body" and len(parts) == 2 and parts[1] in ("nul", "badutf8"):
             self.send_body(200, b"abc\x00def" if parts[1] == "nul" else b"ok\xffok\xc3")

@@ -43,6 +43,10 @@ std::string FirstExecArgument(const std::string& exec) {
 
 WString ProgramSuffix() { return WString(); }
 
+bool MakeSymbolicLink(const WString& target, const WString& link, bool) {
+  return symlink(Utf16ToUtf8(target).c_str(), Utf16ToUtf8(link).c_str()) == 0;
+}
+
 WString RecorderProgram() { return GetModuleFolder() + u"qh_test_recorder"; }
 
 bool RunningProgram::Start(const WString& path) {

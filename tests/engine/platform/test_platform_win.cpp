@@ -13,6 +13,15 @@ const wchar_t* W(const WString& s) { return reinterpret_cast<const wchar_t*>(s.c
 
 WString ProgramSuffix() { return u".exe"; }
 
+bool MakeSymbolicLink(const WString& target, const WString& link, bool folder) {
+  const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) |
+                      SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+  if (!CreateSymbolicLinkW(W(link), W(target), flags)) return false;
+  // Believed only when the link is there as a reparse point.
+  const DWORD attributes = GetFileAttributesW(W(link));
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 WString RecorderProgram() { return GetModuleFolder() + u"qh_test_recorder.exe"; }
 
 bool RunningProgram::Start(const WString& path) {

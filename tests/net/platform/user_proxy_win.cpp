@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sys/system_proxy.h"
 #include "user_proxy.h"
 
 namespace {
@@ -38,6 +39,8 @@ void WriteSettings(uint32_t flags, const std::string& proxy, const std::string& 
   RegSetValueExW(key, L"DefaultConnectionSettings", 0, REG_BINARY, blob.data(),
                  static_cast<DWORD>(blob.size()));
   RegCloseKey(key);
+  // As if the run started with these settings: they are read once per run.
+  ForgetSystemProxies();
 }
 
 }  // namespace
