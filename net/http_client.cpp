@@ -1,5 +1,4 @@
 #include "net/http_client.h"
-#include "net/download_answer.h"
 
 #include <curl/curl.h>
 
@@ -8,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "net/download_answer.h"
 #include "net/trust_settings.h"
 #include "sys/environment.h"
 #include "sys/file_system.h"
