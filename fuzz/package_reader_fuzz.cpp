@@ -1,7 +1,8 @@
 // Fuzz target: the package reader. The input is written out as an archive, opened, listed, and
 // every entry extracted under its cleaned name into a scratch folder, removed again afterwards.
-// Data that failed its checks never stays behind; every entry listed needs its own central
-// directory header, so the count is bounded by the archive's size.
+// Nothing lands outside the extraction folder, data that failed its checks never stays behind,
+// and every entry listed needs its own central directory header, so the count is bounded by the
+// archive's size.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -56,6 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Entries are read again out of order, as a retry would.
     PackageEntry first;
     if (reader.EntryCount() > 1) reader.Entry(0, first);
+    // Nothing landed beside the extraction folder.
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(std::filesystem::path(scratch), error))
+      FUZZ_CHECK(item.path().filename() == "out");
   }
   reader.Close();
   RemoveTree(scratch);
