@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "net/download_answer.h"
 #include "net/trust_settings.h"
 #include "sys/environment.h"
 #include "sys/file_system.h"
@@ -81,10 +82,17 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
   return true;
 }
 
+// The value of a header line without the blanks around it. A value with a control character
+// inside (a bare CR, say) counts as none: a validator goes back to the server as a header.
 std::string HeaderValue(const std::string& line, size_t nameLength) {
   size_t first = line.find_first_not_of(" \t", nameLength);
   size_t last = line.find_last_not_of(" \t\r\n");
-  return first == std::string::npos || last < first ? std::string() : line.substr(first, last - first + 1);
+  if (first == std::string::npos || last < first) return std::string();
+  for (size_t i = first; i <= last; ++i) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return std::string();
+  }
+  return line.substr(first, last - first + 1);
 }
 
 // One download in flight: the file, where a resumed transfer starts, and what the final
@@ -139,16 +147,13 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* record) {
   return size * count;
 }
 
-// Writes the body. When a kept part was to be continued, the first block decides: a 206 that
-// starts where the part ends is appended; any other answer carries the whole file, which
-// replaces the part.
-size_t WriteDownload(char* data, size_t size, size_t count, void* record) {
-  auto* transfer = static_cast<Transfer*>(record);
+// Writes a block of the body of an answer with `status`. When a kept part was to be continued,
+// the first block decides: a 206 that starts where the part ends is appended; any other answer
+// carries the whole file, which replaces the part.
+size_t WriteBlock(Transfer* transfer, long status, const char* data, size_t size) {
   if (!transfer->bodyStarted) {
     transfer->bodyStarted = true;
     if (transfer->offset > 0) {
-      long status = 0;
-      curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
       if (status == 206) {
         if (transfer->rangeStart != transfer->offset) {
           transfer->rangeMismatch = true;
@@ -162,9 +167,16 @@ size_t WriteDownload(char* data, size_t size, size_t count, void* record) {
       }
     }
   }
-  size_t written = std::fwrite(data, 1, size * count, transfer->file);
+  size_t written = std::fwrite(data, 1, size, transfer->file);
   transfer->received += static_cast<int64_t>(written);
   return written;
+}
+
+size_t WriteDownload(char* data, size_t size, size_t count, void* record) {
+  auto* transfer = static_cast<Transfer*>(record);
+  long status = 0;
+  if (!transfer->bodyStarted) curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
+  return WriteBlock(transfer, status, data, size * count);
 }
 
 struct ProgressRecord {
@@ -460,4 +472,26 @@ bool HttpClient::EnsureFolder(const WString& path) {
   WString parent = path.substr(0, separator);
   if (IsFolder(parent) || EnsureFolder(parent)) return CreateFolder(path);
   return false;
+}
+
+DownloadAnswer TakeDownloadAnswer(std::FILE* file, const WString& path, int64_t offset,
+                                  const std::vector<std::string>& headerLines, long status,
+                                  const std::vector<std::string>& bodyBlocks) {
+  Transfer transfer{nullptr, file, path, offset};
+  DownloadAnswer answer;
+  for (const std::string& line : headerLines)
+    ReadHeader(const_cast<char*>(line.data()), 1, line.size(), &transfer);
+  for (const std::string& block : bodyBlocks) {
+    if (WriteBlock(&transfer, status, block.data(), block.size()) != block.size()) {
+      answer.stopped = true;
+      break;
+    }
+  }
+  answer.file = transfer.file;
+  answer.offset = transfer.offset;
+  answer.received = transfer.received;
+  answer.rangeMismatch = transfer.rangeMismatch;
+  answer.rangesRefused = transfer.rangesRefused;
+  answer.validator = transfer.Validator();
+  return answer;
 }

@@ -17,12 +17,28 @@ std::string Lower(std::string text) {
 
 bool IsSeparator(char c) { return c == ',' || c == ';' || c == ' ' || c == '\t'; }
 
-// Glob match with "*" for any run of characters.
+// Glob match with "*" for any run of characters. After a mismatch only the last "*" seen takes
+// one more character, so the time stays bounded by the product of the lengths whatever the
+// pattern (trying every split for every "*" is exponential in their number).
 bool WildcardMatch(const char* pattern, const char* text) {
-  if (!*pattern) return !*text;
-  if (*pattern == '*')
-    return WildcardMatch(pattern + 1, text) || (*text && WildcardMatch(pattern, text + 1));
-  return *pattern == *text && WildcardMatch(pattern + 1, text + 1);
+  const char* star = nullptr;
+  const char* starText = nullptr;
+  while (*text) {
+    if (*pattern == '*') {
+      star = pattern++;
+      starText = text;
+    } else if (*pattern == *text) {
+      ++pattern;
+      ++text;
+    } else if (star) {
+      pattern = star + 1;
+      text = ++starText;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return !*pattern;
 }
 
 // `host` is `domain` or a name under it.

@@ -1,0 +1,92 @@
+// Fuzz target: an answer to a download that continues a kept part, through the download's own
+// header and body callbacks. The input's first line is the size of the kept part; header lines
+// follow (split after each line feed, as libcurl hands them over, the empty "\r\n" that ends each
+// answer's headers included) up to a bare "\n" line, then the body. Checked: the target holds the kept part and the body when a 206 continues it where it
+// ends, the kept part alone when a 206 starts elsewhere, the body alone otherwise; and the
+// validator for the next request is fit to be sent as a header.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+#include "net/download_answer.h"
+#include "sys/file_system.h"
+#include "sys/open_file.h"
+
+namespace {
+
+constexpr size_t kBlock = 64;
+
+std::string ReadAll(std::FILE* file) {
+  std::string bytes;
+  std::fflush(file);
+  std::rewind(file);
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+  return bytes;
+}
+
+// The status libcurl would report: that of the last status line.
+long FinalStatus(const std::vector<std::string>& lines) {
+  long status = 0;
+  for (const std::string& line : lines) {
+    if (line.compare(0, 5, "HTTP/") != 0) continue;
+    size_t space = line.find(' ');
+    status = space == std::string::npos ? 0 : std::strtol(line.c_str() + space + 1, nullptr, 10);
+    if (status < 100 || status > 999) status = 0;
+  }
+  return status;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const WString path = GetTempFolder() + u"http_answer_fuzz.part";
+  FUZZ_CHECK(path != u"http_answer_fuzz.part");  // a temporary folder exists
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  size_t at = input.find('\n');
+  if (at == std::string::npos) return 0;
+  const long long keptSize = std::strtoll(input.substr(0, at).c_str(), nullptr, 10);
+  if (keptSize < 0 || keptSize > 100000) return 0;
+  ++at;
+  std::vector<std::string> lines;
+  while (at < input.size()) {
+    size_t end = input.find('\n', at);
+    end = end == std::string::npos ? input.size() : end + 1;
+    std::string line = input.substr(at, end - at);
+    at = end;
+    if (line == "\n") break;
+    lines.push_back(line);
+  }
+  const std::string body = at < input.size() ? input.substr(at) : std::string();
+  std::vector<std::string> blocks;
+  for (size_t i = 0; i < body.size(); i += kBlock) blocks.push_back(body.substr(i, kBlock));
+
+  const std::string kept(static_cast<size_t>(keptSize), 'k');
+  std::FILE* file = OpenFile(path, "wb+");
+  FUZZ_CHECK(file && std::fwrite(kept.data(), 1, kept.size(), file) == kept.size());
+  std::fflush(file);
+  const long status = FinalStatus(lines);
+  DownloadAnswer answer = TakeDownloadAnswer(file, path, keptSize, lines, status, blocks);
+
+  FUZZ_CHECK(answer.file);
+  const std::string stored = ReadAll(answer.file);
+  std::fclose(answer.file);
+  DeleteFilePath(path);
+  const bool continued = keptSize > 0 && status == 206;
+  if (answer.rangeMismatch) {
+    FUZZ_CHECK(continued && answer.stopped && stored == kept && answer.received == 0);
+  } else if (continued || keptSize == 0) {
+    FUZZ_CHECK(stored == kept + body && answer.offset == keptSize);
+  } else {
+    FUZZ_CHECK(body.empty() ? stored == kept : stored == body && answer.offset == 0);
+  }
+  FUZZ_CHECK(answer.received == static_cast<int64_t>(stored.size()) - answer.offset);
+  for (unsigned char c : answer.validator) FUZZ_CHECK((c >= 0x20 && c != 0x7F) || c == '\t');
+  FUZZ_CHECK(answer.validator.empty() ||
+             (answer.validator.front() != ' ' && answer.validator.back() != ' '));
+  return 0;
+}
