@@ -1,5 +1,6 @@
 // Fuzz target: the proxy settings' parsers through their public header. The input is four lines:
-// an address, a proxy list or configuration script answer, a no_proxy list and a proxy variable.
+// an address, a proxy list or configuration script answer, an exception list (used both as
+// Windows' list and as no_proxy) and a proxy variable.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,19 +39,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string &url = in[0], &list = in[1], &noProxy = in[2], &proxy = in[3];
 
   std::string scheme, host;
-  const bool split = SplitUrl(url, scheme, host);
+  int port = 0;
+  const bool split = SplitUrl(url, scheme, host, port);
   FUZZ_CHECK(!split || !host.empty());
   const std::string chosen = ProxyFromList(list, split ? scheme : "https");
   FUZZ_CHECK(chosen.empty() || chosen.find("://") != std::string::npos);
 
-  const bool bypassed = split && ProxyBypassed(host, noProxy);
+  const bool bypassed = split && NoProxyMatches(host, port, noProxy);
   const std::string fromEnvironment = ProxyFromEnvironment(url, proxy, std::string(), noProxy);
   FUZZ_CHECK(fromEnvironment.empty() == (!split || proxy.empty() || bypassed));
   if (split) {
     // "*" and the host itself always bypass; more entries around them change nothing.
     FUZZ_CHECK(ProxyBypassed(host, "*"));
     FUZZ_CHECK(ProxyBypassed(host, noProxy + ",*"));
-    if (ListableHost(host)) FUZZ_CHECK(ProxyBypassed(host, noProxy + " " + host));
+    FUZZ_CHECK(NoProxyMatches(host, port, "*"));
+    if (ListableHost(host)) {
+      FUZZ_CHECK(ProxyBypassed(host, noProxy + " " + host));
+      FUZZ_CHECK(NoProxyMatches(host, port, noProxy + " " + host));
+    }
   }
   return 0;
 }
