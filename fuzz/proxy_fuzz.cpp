@@ -25,11 +25,12 @@ std::vector<std::string> Lines(const std::string& text, size_t count) {
   return lines;
 }
 
-// A host name that can stand in a list as itself.
+// A host name that can stand in a list as itself (an IPv6 address would need its brackets, and a
+// ":" would read as a port).
 bool ListableHost(const std::string& host) {
   const unsigned char first = static_cast<unsigned char>(host[0]);
   return ((first >= 'a' && first <= 'z') || (first >= '0' && first <= '9')) &&
-         host.find_first_of(",; \t") == std::string::npos;
+         host.find_first_of(",; \t:") == std::string::npos;
 }
 
 }  // namespace

@@ -196,10 +196,11 @@ bool NoProxyEntryMatches(std::string entry, const std::string& name, const uint8
     if (Number(entry.substr(colon + 1), 65535) != port) return false;
     entry.erase(colon);
   }
+  // A trailing dot changes nothing, for names as for addresses (the host lost its own already).
+  if (!entry.empty() && entry.back() == '.') entry.pop_back();
   if (size > 0) return InNetwork(address, size, entry);
   if (entry.compare(0, 2, "*.") == 0) entry.erase(0, 2);
   else if (!entry.empty() && entry[0] == '.') entry.erase(0, 1);
-  if (!entry.empty() && entry.back() == '.') entry.pop_back();
   return !entry.empty() && InDomain(name, Lower(entry));
 }
 
