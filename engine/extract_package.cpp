@@ -30,7 +30,7 @@ StepError ReplaceInUse(PackageReader& reader, int index, const WString& destinat
 
 StepResult ExtractEntries(const WString& archivePath, const WString& installDir,
                           const WString& tempDir, const std::function<void(int)>& progress,
-                          const EntryFailure& entryFailed) {
+                          const EntryFailure& entryFailed, const UnchangedFile& unchanged) {
   StepResult result;
   PackageReader reader;
   if (StepError opened = reader.Open(archivePath); opened != StepError::kNone) {
@@ -52,6 +52,7 @@ StepResult ExtractEntries(const WString& archivePath, const WString& installDir,
   for (int i = 0; i < n; ++i) {
     PackageEntry entry;
     WString destination;
+    bool keep = false;
     if (!reader.Entry(i, entry)) {
       fail(i, StepError::kEntryNotRead);
     } else if (entry.nameTooLong) {
@@ -64,8 +65,10 @@ StepResult ExtractEntries(const WString& archivePath, const WString& installDir,
         fail(i, StepError::kNameTooLong);
         names[i].clear();
       }
+      keep = unchanged && !entry.folder && !names[i].empty() &&
+             unchanged(names[i], entry.size, entry.crc);
     }
-    if (!names[i].empty()) {
+    if (!names[i].empty() && !keep) {
       DeleteFilePath(destination);
       if (StepError first = reader.Extract(i, destination); first != StepError::kNone &&
           ReplaceInUse(reader, i, destination, installDir, tempDir) != StepError::kNone)
@@ -104,10 +107,11 @@ std::string MakeRandomToken() {
 
 StepResult ExtractPackageWithReason(const WString& archivePath, const WString& installDir,
                                     const WString& tempDir, const std::function<void(int)>& progress,
-                                    const EntryFailure& entryFailed) {
+                                    const EntryFailure& entryFailed,
+                                    const UnchangedFile& unchanged) {
   // Extraction runs on the background thread, where an escaping exception would end the process.
   try {
-    return ExtractEntries(archivePath, installDir, tempDir, progress, entryFailed);
+    return ExtractEntries(archivePath, installDir, tempDir, progress, entryFailed, unchanged);
   } catch (...) {
     StepResult result;
     result.Fail(StepError::kUnexpected);

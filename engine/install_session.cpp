@@ -1,6 +1,7 @@
 #include "engine/install_session.h"
 
 #include "engine/extract_package.h"
+#include "engine/file_crc.h"
 #include "engine/install_phase_hook.h"
 #include "engine/install_records.h"
 #include "engine/install_transaction.h"
@@ -186,6 +187,11 @@ InstallOutcome InstallSession::Replace(InstallTransaction& transaction, const WS
       },
       [this](const WString& entry, StepError why) {
         sink->StepDone("entry " + Utf16ToUtf8(entry) + ": " + StepErrorText(why));
+      },
+      // A file the install folder already holds byte for byte stays where it is: a reinstall
+      // moves and later deletes only what changed.
+      [this](const WString& name, uint64_t size, uint32_t crc) {
+        return FileHasContent(context.installDir + name, size, crc);
       });
   sink->StepDone(extraction.Ok()
                      ? FormatString("extraction: complete, %d entries", extraction.items)

@@ -126,6 +126,7 @@ bool PackageReader::Entry(int index, PackageEntry& entry) {
     return false;
   entry = PackageEntry();
   entry.size = info.uncompressed_size;
+  entry.crc = static_cast<uint32_t>(info.crc);
   size_t nameSize = info.size_filename < sizeof name ? info.size_filename : sizeof name;
   entry.name = Utf8ToUtf16(std::string(name, nameSize));
   entry.nameTooLong = info.size_filename >= sizeof name || entry.name.size() > kMaxEntryNameLength;

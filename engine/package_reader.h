@@ -14,6 +14,7 @@ struct PackageEntry {
   bool nameTooLong = false; // the stored name exceeds kMaxEntryNameLength
   bool folder = false;
   uint64_t size = 0;        // inflated size as the central directory states it
+  uint32_t crc = 0;         // CRC-32 of the inflated data
   uint32_t attributes = 0;  // FileAttribute bits
   uint32_t unixMode = 0;    // permission bits when the archive was made on Unix, else 0
   FileTimes times;

@@ -6,6 +6,7 @@
 
 #include "engine/entry_name.h"
 #include "engine/extract_package.h"
+#include "engine/file_crc.h"
 #include "sys/file_system.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/engine/test_platform.h"
@@ -287,6 +288,30 @@ TEST_F(ExtractPackageTest, CraftedZip64EntryCountIsReportedAsDamage) {
     EXPECT_TRUE(progress.empty()) << claimed;
     EXPECT_TRUE(FolderNames(install).empty()) << claimed;
   }
+}
+
+// Entries whose file is already in place byte for byte are left out; everything else is written.
+// The check reads the file: the same size with other bytes, a link or an empty file are written.
+TEST_F(ExtractPackageTest, FilesAlreadyInPlaceAreLeftOut) {
+  const WString installed = scratch.path + u"installed" + sep;
+  ASSERT_TRUE(WriteWholeFile(installed + u"same.txt", "same bytes"));
+  ASSERT_TRUE(WriteWholeFile(installed + u"d" + sep + u"same.bin", std::string(300000, 's')));
+  ASSERT_TRUE(WriteWholeFile(installed + u"changed.txt", "old bytes!"));
+  ASSERT_TRUE(WriteWholeFile(installed + u"empty.txt", ""));
+  ASSERT_TRUE(MakeZip(archive, {{"same.txt", "same bytes"},
+                                {"d/same.bin", std::string(300000, 's')},
+                                {"changed.txt", "new bytes!"},
+                                {"empty.txt", ""},
+                                {"new.txt", "new"}}));
+  StepResult result = ExtractPackageWithReason(
+      archive, install, temp, [this](int p) { progress.push_back(p); }, nullptr,
+      [&](const WString& name, uint64_t size, uint32_t crc) {
+        return FileHasContent(installed + name, size, crc);
+      });
+  EXPECT_TRUE(result.Ok());
+  EXPECT_EQ(result.items, 5);
+  EXPECT_EQ(InstalledTree(), (std::vector<std::string>{"changed.txt", "empty.txt", "new.txt"}));
+  EXPECT_EQ(progress.size(), 5u);
 }
 
 TEST_F(ExtractPackageTest, UnixFolderWithoutTrailingSlashIsAFolder) {
