@@ -18,7 +18,7 @@
 namespace {
 
 constexpr char kInstallNode[] = "install";
-// What a file takes on disk at least: its size rounded up to this, one such block for a folder.
+// What a file takes on disk beyond its data at most (its last block), and what a folder takes.
 constexpr uint64_t kBlockSize = 4096;
 
 // The archive is there and big enough to be a package: at least the minimum size, or more than
@@ -44,17 +44,12 @@ InstallResult ExtractionFailure(StepError error) {
   }
 }
 
-// The bytes the unpacked package takes, from its central directory; false for an archive that
-// cannot be read (extraction then says why).
+// At most the bytes the unpacked package takes, from its central directory: its data, and a block
+// more for each entry; false for an archive that cannot be read (extraction then says why).
 bool UnpackedSize(const WString& archive, uint64_t& bytes) {
   PackageReader reader;
   if (reader.Open(archive) != StepError::kNone) return false;
-  bytes = 0;
-  for (int i = 0; i < reader.EntryCount(); ++i) {
-    PackageEntry entry;
-    if (!reader.Entry(i, entry)) return false;
-    bytes += (entry.size + kBlockSize - 1) / kBlockSize * kBlockSize + (entry.folder ? kBlockSize : 0);
-  }
+  bytes = reader.InflatedBytes() + kBlockSize * static_cast<uint64_t>(reader.EntryCount());
   return true;
 }
 

@@ -76,10 +76,20 @@ StepError PackageReader::Open(const WString& archivePath) {
 bool PackageReader::CountEntries(uint64_t claimed) {
   if (claimed > static_cast<uint64_t>(INT_MAX)) return false;
   int walked = 0;
+  inflatedBytes_ = 0;
+  // The header just stepped onto is parsed already: its size comes without another read.
+  auto addSize = [this] {
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(Zip(zip_), &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK)
+      inflatedBytes_ += info.uncompressed_size;
+  };
   if (claimed > 0) {
     if (unzGoToFirstFile(Zip(zip_)) != UNZ_OK) return false;
-    for (walked = 1; static_cast<uint64_t>(walked) < claimed; ++walked)
+    addSize();
+    for (walked = 1; static_cast<uint64_t>(walked) < claimed; ++walked) {
       if (unzGoToNextFile(Zip(zip_)) != UNZ_OK) return false;
+      addSize();
+    }
   }
   count_ = walked;
   current_ = walked - 1;

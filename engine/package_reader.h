@@ -32,6 +32,8 @@ class PackageReader {
   StepError Open(const WString& archivePath);
   void Close();
   int EntryCount() const { return count_; }
+  // The sum of the entries' inflated sizes as the central directory states them.
+  uint64_t InflatedBytes() const { return inflatedBytes_; }
 
   // Reads entry `index` (0 .. EntryCount()-1); false when it cannot be read.
   bool Entry(int index, PackageEntry& entry);
@@ -48,6 +50,7 @@ class PackageReader {
 
   void* zip_ = nullptr;  // unzFile
   int count_ = 0;
+  uint64_t inflatedBytes_ = 0;
   int current_ = -1;
   // The last entry read, so that extracting it right after reading it parses its header once.
   PackageEntry entry_;
