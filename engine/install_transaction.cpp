@@ -118,8 +118,12 @@ bool InstallTransaction::Begin(std::string& reason) {
     return false;
   }
   run_ = RunFolderFor(installDir, RandomTag());
-  const char16_t separator = SeparatorOfFolder(installDir);
-  staging_ = run_ + u"staging" + separator;
+  staging_ = run_ + u"staging" + SeparatorOfFolder(installDir);
+  if (Exists(run_)) {
+    reason = "the staging folder " + Utf16ToUtf8(run_) + " exists already";
+    if (journal_.freshInstall) RemoveEmptyFolder(installDir);
+    return false;
+  }
   // The note goes first: whatever exists of the run from then on, the next start can find it.
   if (!noteFile_.empty()) {
     WString noteFolder, noteName;
@@ -130,10 +134,6 @@ bool InstallTransaction::Begin(std::string& reason) {
       if (journal_.freshInstall) RemoveEmptyFolder(installDir);
       return false;
     }
-  }
-  if (Exists(run_)) {
-    reason = "the staging folder " + Utf16ToUtf8(run_) + " exists already";
-    return false;
   }
   open_ = true;
   if (!CreateFolder(staging_) || !CreateFolder(run_ + u"backup") || !WriteJournal()) {

@@ -4,7 +4,6 @@
 
 #include "engine/install_journal.h"
 #include "engine/records_backup.h"
-#include "engine/step_log.h"
 #include "sys/text.h"
 
 // One installation's changes to the install folder, made so that until they are committed they
@@ -35,7 +34,7 @@ class InstallTransaction {
   const WString& StagingFolder() const { return staging_; }
   const WString& RunFolder() const { return run_; }
 
-  // Moves the staged items in. On failure everything moved so far is moved back first.
+  // Moves the staged items in. On failure, RollBack (or the destructor) moves back what moved.
   bool Swap(std::string& reason);
   bool SaveRecords(const RecordsBackup& records);
   void RollBack();

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
+#include <vector>
 
 #include "engine/install_journal.h"
 #include "engine/install_phase_hook.h"
@@ -23,6 +25,14 @@ namespace {
 
 
 struct Killed {};
+
+// A transaction left as a killed process leaves it: never destroyed (its destructor would roll
+// back), yet reachable to the end, so that the leak check does not take it for a leak.
+InstallTransaction* Abandoned(const WString& installDir, const WString& note) {
+  static auto* abandoned = new std::vector<std::unique_ptr<InstallTransaction>>();
+  abandoned->push_back(std::make_unique<InstallTransaction>(installDir, note));
+  return abandoned->back().get();
+}
 
 // Where the run is abandoned.
 enum class CutAt { kStaging, kMidSwap, kAfterSwap, kMidRecords };
@@ -78,7 +88,7 @@ class InstallTransactionTest : public ::testing::TestWithParam<CutCase> {
 
   // Runs a transaction up to the cut and abandons it there.
   void RunAndCut(CutAt at) {
-    auto* transaction = new InstallTransaction(installDir, note);  // never deleted: "killed"
+    InstallTransaction* transaction = Abandoned(installDir, note);
     std::string reason;
     ASSERT_TRUE(transaction->Begin(reason)) << reason;
     StageB(transaction->StagingFolder());
@@ -138,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Cuts, InstallTransactionTest, ::testing::ValuesIn(kCuts
 // A run cut off after its commit only had its clean-up left: the new version stays.
 TEST_F(InstallTransactionTest, CommittedRunIsFinished) {
   InstallA();
-  auto* transaction = new InstallTransaction(installDir, note);
+  InstallTransaction* transaction = Abandoned(installDir, note);
   std::string reason;
   ASSERT_TRUE(transaction->Begin(reason));
   StageB(transaction->StagingFolder());
