@@ -67,11 +67,6 @@ const char* const InstallSession::kFallbackDnsServers[kFallbackAttempts] = {
 InstallSession::InstallSession(const InstallContext& context, const InstallSettings& settings)
     : context(context), settings(settings) {}
 
-InstallOutcome InstallSession::Outcome() const {
-  std::lock_guard<std::mutex> guard(outcomeLock);
-  return outcome;
-}
-
 bool InstallSession::OnTransfer(void* session, int64_t total, int64_t received, double speed) {
   auto* self = static_cast<InstallSession*>(session);
   if (self->Cancelled()) return false;
@@ -81,14 +76,8 @@ bool InstallSession::OnTransfer(void* session, int64_t total, int64_t received, 
 
 InstallResult InstallSession::Run(InstallSink& runSink) {
   sink = &runSink;
+  // Install() returns only once everything it changed is either committed or undone.
   const InstallOutcome ended = Install();
-  {
-    std::lock_guard<std::mutex> guard(outcomeLock);
-    outcome = ended;
-  }
-  state.store(Installed(ended.result) ? State::kInstalled
-              : ended.result == InstallResult::kCancelled ? State::kCancelled
-                                                          : State::kFailed);
   if (!ended.reason.empty()) sink->StepDone(ended.reason);
   sink->Finished(ended);
   if (const char* event = OutcomeEvent(ended.result)) sink->ReportEvent(event, kInstallNode);

@@ -1,7 +1,6 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 #include "engine/install_context.h"
 #include "engine/install_result.h"
@@ -26,11 +25,9 @@ class InstallTransaction;
 // A cancel before the commit undoes everything; after it, only the launch is skipped.
 //
 // The session owns copies of its inputs. One run per session (a retry makes a new one), on one
-// thread; Cancel and State may come from any other.
+// thread; Cancel may come from any other.
 class InstallSession {
  public:
-  enum class State { kRunning, kInstalled, kFailed, kCancelled };
-
   static constexpr uint64_t kMinimumPackageSize = 512;
   static constexpr int kFallbackAttempts = 9;
   static const char* const kFallbackDnsServers[kFallbackAttempts];
@@ -43,8 +40,6 @@ class InstallSession {
 
   void Cancel() { cancelled.store(true); }
   bool Cancelled() const { return cancelled.load(); }
-  State CurrentState() const { return state.load(); }
-  InstallOutcome Outcome() const;
 
  private:
   static bool OnTransfer(void* session, int64_t total, int64_t received, double speed);
@@ -62,7 +57,4 @@ class InstallSession {
   const InstallSettings settings;
   InstallSink* sink = nullptr;
   std::atomic<bool> cancelled{false};
-  std::atomic<State> state{State::kRunning};
-  mutable std::mutex outcomeLock;
-  InstallOutcome outcome;
 };
