@@ -40,7 +40,7 @@ if(WIN32)
   add_library(qh_cares INTERFACE)
   target_include_directories(qh_cares SYSTEM INTERFACE ${cares_prefix}/include)
   target_compile_definitions(qh_cares INTERFACE CARES_STATICLIB)
-  target_link_libraries(qh_cares INTERFACE ${cares_prefix}/lib/libcares.a advapi32 ws2_32)
+  target_link_libraries(qh_cares INTERFACE ${cares_prefix}/lib/libcares.a iphlpapi advapi32 ws2_32)
 
   add_library(qh_minizip INTERFACE)
   target_include_directories(qh_minizip SYSTEM INTERFACE ${minizip_prefix}/include)
