@@ -245,8 +245,12 @@ Verdict Judge(const Transfer& transfer, bool completed, bool closed, long status
     verdict.stored = true;
     return verdict;
   }
-  if (completed && transfer.body != Body::kRefused) verdict.reason = "the body is not the announced length";
-  verdict.reason = transfer.refusal ? transfer.refusal : verdict.reason;
+  if (transfer.refusal)
+    verdict.reason = transfer.refusal;
+  else if (completed)
+    verdict.reason = "the file is not the length the server announced";
+  // Only an error status or a broken connection leaves something for the next attempt; a 416
+  // says that the kept part does not fit the server's file.
   if (!closed || completed || transfer.body == Body::kRefused || status == 416) return verdict;
   if (transfer.body == Body::kNone) {
     verdict.validator = transfer.keptValidator;
@@ -583,10 +587,12 @@ bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, 
 
   lastDownload.stored = verdict.stored;
   lastDownload.status = status;
-  if (transfer.refusal) lastDownload.errorText = transfer.refusal;
-  else if (code != CURLE_OK) lastDownload.errorText = curl_easy_strerror(code);
-  else if (!closed) lastDownload.errorText = "the file could not be completed";
-  else if (verdict.reason) lastDownload.errorText = verdict.reason;
+  if (transfer.refusal || (code == CURLE_OK && closed && verdict.reason))
+    lastDownload.errorText = verdict.reason;
+  else if (code != CURLE_OK)
+    lastDownload.errorText = curl_easy_strerror(code);
+  else if (!closed)
+    lastDownload.errorText = "the file could not be completed";
   lastDownload.resumedFrom = transfer.offset;
   lastDownload.bytesReceived = transfer.received;
   lastDownload.seconds = std::chrono::duration<double>(Clock::now() - start).count();
