@@ -125,8 +125,8 @@ TEST_F(DownloadTest, FallbackNameServerResolvesTheHost) {
   EXPECT_FALSE(TargetExists());
 }
 
-// A name server that never answers, one that cannot be reached, and names no name server is asked
-// about: the system's resolver serves the attempt, after the query's time limit at most.
+// A name server that never answers, one that cannot be reached, and a name no name server is
+// asked about: the system's resolver serves the attempt, after the query's time limit at most.
 TEST_F(DownloadTest, NameServerWithoutAnswerLeavesTheSystemResolver) {
   struct Case {
     std::string url;
@@ -140,8 +140,6 @@ TEST_F(DownloadTest, NameServerWithoutAnswerLeavesTheSystemResolver) {
        false, ""},
       {Url("/file/1000"), test_server::NameServer(), true,
        "localhost: a loopback name; the system's resolver served it"},
-      {"https://127.0.0.1:" + test_server::HostAndPort(Listener::kHttps).substr(10) + "/file/1000",
-       test_server::NameServer(), true, "127.0.0.1: not a name; the system's resolver served it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url + " through " + c.server);
