@@ -60,9 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   if (keptSize < 0 || keptSize > 100000) return 0;
   const std::string keptValidator = validatorText;
-  // A kept validator came from an earlier answer's header, as HeaderValue left it.
+  // A kept validator came from an earlier answer's header, as HeaderValue left it: trimmed,
+  // without control characters.
   for (unsigned char c : keptValidator)
     if ((c < 0x20 && c != '\t') || c == 0x7F) return 0;
+  if (keptValidator.front() == ' ' || keptValidator.back() == ' ' ||
+      keptValidator.front() == '\t' || keptValidator.back() == '\t')
+    return 0;
   ++at;
   std::vector<std::string> lines;
   while (at < input.size()) {
