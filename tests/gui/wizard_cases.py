@@ -13,6 +13,7 @@ import os
 import re
 import shutil
 import ssl
+import subprocess
 import tempfile
 import time
 import urllib.error
@@ -611,9 +612,246 @@ def case_no_display(g):
     with open(os.path.join(g.scratch, "program.log"), encoding="utf-8", errors="replace") as f:
         assert "No window could be opened" in f.read()
 
+# --- the keyboard ---------------------------------------------------------------------------------
+
+# The skin's palette "blue", in which the kit draws the focus ring.
+RING_BLUE = (0, 109, 217)
+FOCUSABLE = ("Button", "CheckBox", "RichEdit")
+
+
+def focus_order(g, layout, page=None):
+    """The controls Tab reaches on a page, in order, with their rectangles (window coordinates)."""
+    args = ["--skin", "pdf", layout] + (["--page", str(page)] if page is not None else [])
+    return [r for r in g.layout(args) if r[0] in FOCUSABLE]
+
+
+def pixels(picture, box):
+    """The (r, g, b) pixels of `box` (x, y, w, h) of a picture."""
+    x, y, w, h = box
+    text = subprocess.run([CONVERT, picture, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "txt:-"],
+                          capture_output=True, text=True, check=True).stdout
+    return [tuple(int(v) for v in m.groups()) for m in re.finditer(r"^\d+,\d+: \((\d+),(\d+),(\d+)", text, re.M)]
+
+
+def ring_share(picture, rect):
+    """Share of the ring's blue in the two columns just outside the control's left and right
+    edges (the straight parts of a ring around it)."""
+    _, _, x, y, w, h = rect
+    inset = min(4, h // 4)
+    strip = [p for box in ((x - 3, y + inset, 2, h - 2 * inset), (x + w + 1, y + inset, 2, h - 2 * inset))
+             for p in pixels(picture, box)]
+    blue = [p for p in strip if sum((a - b) ** 2 for a, b in zip(p, RING_BLUE)) < 45 ** 2]
+    return len(blue) / max(1, len(strip))
+
+
+def assert_ring(w, order, focused, name, window=None):
+    """Waits until the ring shows around `focused` (a name of `order`) and around no other control
+    of the order; returns the screenshot."""
+    target = next(r for r in order if r[1] == focused)
+    seen = []
+
+    def ringed():
+        shot = w.shot(name, window)
+        others = [r[1] for r in order if r is not target and ring_share(shot, r) > 0.25]
+        seen.append((ring_share(shot, target), others))
+        return shot if seen[-1][0] > 0.75 and not others else None
+    try:
+        return wait_for(ringed, 15, f"the focus ring around {focused}", step=0.3)
+    except AssertionError:
+        raise AssertionError(f"{name}: ring share around {focused} {seen[-1][0]:.2f}, rings around {seen[-1][1]}")
+
+
+def assert_no_ring(w, order, name, window=None):
+    shot = w.shot(name, window)
+    ringed = [r[1] for r in order if ring_share(shot, r) > 0.25]
+    assert not ringed, f"{name}: a focus ring around {ringed}"
+    return shot
+
+
+def tab_through(w, order, names, prefix, window=None):
+    """Tab once per name, checking that the ring moves there."""
+    for name in names:
+        w.key("Tab", window)
+        assert_ring(w, order, name, f"{prefix}-{name}", window)
+
+
+def case_keyboard_install(g):
+    """A whole install by the keyboard alone: Tab to the agreement, Space clears and sets it, Tab
+    to "自定义" and Enter, back, Enter installs (the page's default button), the finish page's
+    controls by Tab, and Enter on "安装完成" ends the installer. The focus ring follows the focus on
+    every page, and no ring shows before a key is pressed."""
+    stats = Stats(g, "keys")
+    w = Wizard(g, stats, package=serve_package(g, "keys", GOOD_FILES))
+    stats.wait_node("inst")
+    welcome, custom = focus_order(g, "controls.xml", 0), focus_order(g, "controls.xml", 1)
+    assert [r[1] for r in welcome] == ["closebtn", "installPage", "opt_user", "btn_user", "opt_custom"], welcome
+    assert_no_ring(w, welcome, "page0-no-key")
+    tab_through(w, welcome, ["closebtn", "installPage", "opt_user"], "page0")
+    agreed = w.shot("agreed")
+    w.key("space")
+    cleared = wait_for(lambda: (lambda s: s if w.differs(s, agreed) > 20 else None)(w.shot("cleared")),
+                       10, "the agreement to clear")
+    w.key("space")
+    wait_for(lambda: w.differs(w.shot("agreed-again"), agreed) == 0, 10, "the agreement to be set again")
+    assert w.differs(cleared, agreed) > 20
+    tab_through(w, welcome, ["btn_user", "opt_custom"], "page0")
+    w.key("Return")
+    w.assert_page(1, "page1")
+    tab_through(w, custom, ["opt_back"], "page1")
+    w.key("Return")
+    # Back on the welcome page nothing has the focus: no ring, and Enter is "立即安装".
+    assert_no_ring(w, welcome, "page0-back")
+    w.assert_page(0, "page0-back")
+    w.key("Return")
+    w.assert_page(3, "page3", timeout=60)
+    assert stats.nodes()[:2] == ["inst", "install"], stats.nodes()
+    stats.wait_node("succeed")
+    assert installed_files(g, GOOD_FILES) == GOOD_FILES
+    finish = focus_order(g, "controls.xml", 3)
+    tab_through(w, finish, ["closebtn", "openmain"], "page3")
+    w.key("Return")
+    assert w.process.wait(EXIT_LIMIT[g.target]) == INSTALLED
+
+
+def case_keyboard_licence_and_popup(g):
+    """The licence page by keys (Enter on the link), its ring on every control, the arrow keys and
+    Page Up/Down, Home/End scrolling the text; then the exit popup from Escape: its ring, Escape
+    cancels it, and Enter confirms a second one."""
+    stats = Stats(g, "keys-popup")
+    w = Wizard(g, stats)
+    stats.wait_node("inst")
+    welcome, licence = focus_order(g, "controls.xml", 0), focus_order(g, "controls.xml", 4)
+    tab_through(w, welcome, ["closebtn", "installPage", "opt_user", "btn_user"], "page0")
+    w.key("Return")
+    w.assert_page(4, "page4")
+    tab_through(w, licence, ["opt_back", "closebtn", "edt_shouquan", "installPage"], "page4")
+    w.key("shift+Tab")
+    top = assert_ring(w, licence, "edt_shouquan", "page4-back-to-text")
+
+    def scrolled(key, shot_name, than):
+        w.key(key)
+        def moved():
+            shot = w.shot(shot_name)
+            return shot if w.differs(shot, than) > 200 else None
+        return wait_for(moved, 10, f"{key}: the licence text to scroll")
+
+    def back_to_top(key, shot_name):
+        w.key(key)
+        wait_for(lambda: w.differs(w.shot(shot_name), top) == 0, 10, f"{key}: the text back at its top")
+    down = scrolled("Down", "page4-down", top)
+    scrolled("End", "page4-end", down)
+    back_to_top("Home", "page4-home")
+    scrolled("Next", "page4-page-down", top)
+    back_to_top("Prior", "page4-page-up")
+
+    # Escape is the close request: the popup; Escape there is "取消", Enter "确定".
+    w.key("Escape")
+    popup = w.assert_popup("popup")
+    order = focus_order(g, "popwnd.xml")
+    assert [r[1] for r in order] == ["closebtn", "btn_ok", "btn_cancel"], order
+    tab_through(w, order, ["closebtn", "btn_ok", "btn_cancel"], "popup", popup)
+    w.key("Escape", popup)
+    w.popup_gone(popup)
+    w.assert_page(4, "page4-after-escape")
+    w.key("Escape")
+    popup = w.assert_popup("popup-again")
+    w.key("Return", popup)
+    assert w.process.wait(EXIT_LIMIT[g.target]) == LEFT
+    assert stats.nodes() == ["inst", "iclose"], stats.nodes()
+
+
+# --- screen readers -----------------------------------------------------------------------------
+
+def start_session_bus(g):
+    """A D-Bus session bus of the case's own (AT-SPI's registry is started on it on demand); ended
+    with the case, and with it everything it started."""
+    from gui_test import Program
+    process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                               start_new_session=True)
+    g.programs.append(Program(process))
+    return process.stdout.readline().strip()
+
+
+def atspi_view(g, bus, title=TITLE):
+    """The window's children as the AT-SPI client lists them, or None while it finds no window."""
+    client = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_client.py")
+    out = subprocess.run(["python3", client, title], env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=bus),
+                         capture_output=True, text=True, timeout=60)
+    return json.loads(out.stdout) if out.returncode == 0 and out.stdout.strip() else None
+
+
+def wait_view(g, bus, condition, what, timeout=30):
+    seen = []
+
+    def look():
+        seen.append(atspi_view(g, bus))
+        return seen[-1] if seen[-1] and condition(seen[-1]) else None
+    try:
+        return wait_for(look, timeout, what, step=0.5)
+    except AssertionError:
+        raise AssertionError(f"{what}; the client saw {json.dumps(seen[-1], ensure_ascii=False)}")
+
+
+def roles_and_names(view):
+    return [(c["role"], c["name"]) for c in view]
+
+
+def focused(view):
+    return [c["name"] for c in view if "focused" in c["states"]]
+
+
+def case_screen_reader_atspi(g):
+    """An AT-SPI client lists the welcome page's controls with their roles, names, states and
+    places; sees the focus move with Tab, the agreement's state change with Space, the custom
+    page after Enter on "自定义", and the progress bar's value while the package downloads."""
+    bus = start_session_bus(g)
+    stats = Stats(g, "atspi")
+    w = Wizard(g, stats, extra_env={"DBUS_SESSION_BUS_ADDRESS": bus, "NO_AT_BRIDGE": None})
+    welcome = [("label", DISPLAY_NAME), ("push button", "关闭"), ("push button", "立即安装"),
+               ("check box", "我已阅读并同意"), ("push button", "《用户使用许可协议》"), ("push button", "自定义")]
+    view = wait_view(g, bus, lambda v: roles_and_names(v) == welcome, "the welcome page's controls")
+    for control in view:
+        assert {"enabled", "sensitive", "showing", "visible"} <= set(control["states"]), control
+        assert ("focusable" in control["states"]) == (control["role"] != "label"), control
+    assert "checked" in view[3]["states"] and focused(view) == [], view
+    # Their places on the screen are those of the layout.
+    left, top, _, _ = g.window_rect(w.window)
+    install = next(r for r in g.layout(["--skin", "pdf", "controls.xml"]) if r[1] == "installPage")
+    assert view[2]["rect"] == [left + install[2], top + install[3], install[4], install[5]], (view[2], install)
+
+    w.key("Tab")
+    wait_view(g, bus, lambda v: focused(v) == ["关闭"], "the focus on the close cross")
+    w.key("Tab")
+    wait_view(g, bus, lambda v: focused(v) == ["立即安装"], "the focus moved on to 立即安装")
+    w.key("Tab")
+    w.key("space")
+    view = wait_view(g, bus, lambda v: focused(v) == ["我已阅读并同意"] and "checked" not in v[3]["states"],
+                     "the agreement focused and cleared")
+    w.key("space")
+    wait_view(g, bus, lambda v: "checked" in v[3]["states"], "the agreement set again")
+    w.key("Tab")
+    w.key("Tab")
+    w.key("Return")
+    custom = wait_view(g, bus, lambda v: ("push button", "<返回") in roles_and_names(v), "the custom page's controls")
+    names = [n for _, n in roles_and_names(custom)]
+    for name in ("自定义安装", "安装路径：", "浏览", "立即安装", "关闭"):
+        assert name in names, (name, names)
+    assert "我已阅读并同意" not in names, names
+    w.key("Return")  # the custom page's "立即安装": the (stalled) download runs
+    progress = wait_view(g, bus, lambda v: any(c["role"] == "progress bar" for c in v), "the progress bar")
+    bar = next(c for c in progress if c["role"] == "progress bar")
+    assert bar["value"] is not None and bar["value"][1:] == [0, 100] and 1 <= bar["value"][0] <= 50, bar
+    assert any(c["name"].startswith("正在安装，请不要关闭：") for c in progress), progress
+    w.key("alt+F4")
+    w.key("Return", w.assert_popup("popup"))
+    assert w.process.wait(EXIT_LIMIT[g.target]) == LEFT
+
+
 
 def cases(target):
-    linux_only = [("wizard_no_display", case_no_display)] if target == "linux" else []
+    linux_only = [("wizard_no_display", case_no_display),
+                  ("wizard_screen_reader_atspi", case_screen_reader_atspi)] if target == "linux" else []
     return linux_only + [
         ("wizard_identity_and_launch_event", case_identity_and_launch_event),
         ("wizard_agreement_gate", case_agreement_gate),
@@ -625,5 +863,7 @@ def cases(target):
         ("wizard_install_failure_shown", case_install_failure_shown),
         ("wizard_retry_after_fixed_fault", case_retry_after_fixed_fault),
         ("wizard_bad_packages_fail", case_bad_packages_fail),
+        ("wizard_keyboard_install", case_keyboard_install),
+        ("wizard_keyboard_licence_and_popup", case_keyboard_licence_and_popup),
     ]
 

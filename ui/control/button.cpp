@@ -15,7 +15,19 @@ Button::Button(const GlobalResources& resources) : Label(resources) {
   SetDefaultTextStyle(kTextCenter | kTextVCenter | kTextSingleLine | kTextEndEllipsis);
 }
 
+bool Button::OnKeyDown(Key key) {
+  if (key != Key::kReturn && key != Key::kSpace) return false;
+  Activate();  // may change the tree: nothing of this control is used afterwards
+  return true;
+}
+
 CheckBox::CheckBox(const GlobalResources& resources) : Button(resources) {}
+
+bool CheckBox::OnKeyDown(Key key) {
+  if (key != Key::kSpace) return false;
+  Activate();
+  return true;
+}
 
 bool CheckBox::SetAttribute(const std::string& name, const std::string& value) {
   for (int i = 0; i < 4; ++i) {
@@ -36,6 +48,7 @@ void CheckBox::SetSelected(bool selected) {
   if (selected == selected_) return;
   selected_ = selected;
   Invalidate();
+  NotifyAccessible(AccessibleEvent::kState);
 }
 
 void CheckBox::Activate() {
