@@ -633,46 +633,54 @@ def pixels(picture, box):
     return [tuple(int(v) for v in m.groups()) for m in re.finditer(r"^\d+,\d+: \((\d+),(\d+),(\d+)", text, re.M)]
 
 
-def ring_share(picture, rect):
-    """Share of the ring's blue in the two columns just outside the control's left and right
-    edges (the straight parts of a ring around it)."""
+def ring_box(rect):
+    """The control's rectangle and three pixels round it: where its ring can be."""
     _, _, x, y, w, h = rect
-    inset = min(4, h // 4)
-    strip = [p for box in ((x - 3, y + inset, 2, h - 2 * inset), (x + w + 1, y + inset, 2, h - 2 * inset))
-             for p in pixels(picture, box)]
-    blue = [p for p in strip if sum((a - b) ** 2 for a, b in zip(p, RING_BLUE)) < 45 ** 2]
-    return len(blue) / max(1, len(strip))
+    return (x - 3, y - 3, w + 6, h + 6)
 
 
-def assert_ring(w, order, focused, name, window=None):
-    """Waits until the ring shows around `focused` (a name of `order`) and around no other control
+def ring_pixels(picture, reference, rect, besides=None):
+    """Pixels of the ring's blue that the picture has and the reference (the page without a
+    ring) has not, round the control (the ring hugs what it shows); with `besides`, only those
+    outside that control's ring box (neighbours touch)."""
+    box = ring_box(rect)
+    near = lambda p: sum((a - b) ** 2 for a, b in zip(p, RING_BLUE)) < 30 ** 2
+    x0, y0, w, h = box
+    skip = ring_box(besides) if besides else (0, 0, 0, 0)
+    inside_skip = lambda i: skip[0] <= x0 + i % w < skip[0] + skip[2] and skip[1] <= y0 + i // w < skip[1] + skip[3]
+    return sum(1 for i, (p, q) in enumerate(zip(pixels(picture, box), pixels(reference, box)))
+               if near(p) and not near(q) and not inside_skip(i))
+
+
+def assert_ring(w, order, focused, name, reference, window=None):
+    """Waits until the ring shows round `focused` (a name of `order`) and round no other control
     of the order; returns the screenshot."""
     target = next(r for r in order if r[1] == focused)
     seen = []
 
     def ringed():
         shot = w.shot(name, window)
-        others = [r[1] for r in order if r is not target and ring_share(shot, r) > 0.25]
-        seen.append((ring_share(shot, target), others))
-        return shot if seen[-1][0] > 0.75 and not others else None
+        others = [r[1] for r in order if r is not target and ring_pixels(shot, reference, r, target) > 2]
+        seen.append((ring_pixels(shot, reference, target), others))
+        return shot if seen[-1][0] >= 2 * min(target[4], target[5]) and not others else None
     try:
         return wait_for(ringed, 15, f"the focus ring around {focused}", step=0.3)
     except AssertionError:
-        raise AssertionError(f"{name}: ring share around {focused} {seen[-1][0]:.2f}, rings around {seen[-1][1]}")
+        raise AssertionError(f"{name}: {seen[-1][0]} ring pixels round {focused}, rings round {seen[-1][1]}")
 
 
-def assert_no_ring(w, order, name, window=None):
+def assert_no_ring(w, order, name, reference, window=None):
     shot = w.shot(name, window)
-    ringed = [r[1] for r in order if ring_share(shot, r) > 0.25]
-    assert not ringed, f"{name}: a focus ring around {ringed}"
+    ringed = [r[1] for r in order if ring_pixels(shot, reference, r) > 2]
+    assert not ringed, f"{name}: a focus ring round {ringed}"
     return shot
 
 
-def tab_through(w, order, names, prefix, window=None):
+def tab_through(w, order, names, prefix, reference, window=None):
     """Tab once per name, checking that the ring moves there."""
     for name in names:
         w.key("Tab", window)
-        assert_ring(w, order, name, f"{prefix}-{name}", window)
+        assert_ring(w, order, name, f"{prefix}-{name}", reference, window)
 
 
 def case_keyboard_install(g):
@@ -685,8 +693,9 @@ def case_keyboard_install(g):
     stats.wait_node("inst")
     welcome, custom = focus_order(g, "controls.xml", 0), focus_order(g, "controls.xml", 1)
     assert [r[1] for r in welcome] == ["closebtn", "installPage", "opt_user", "btn_user", "opt_custom"], welcome
-    assert_no_ring(w, welcome, "page0-no-key")
-    tab_through(w, welcome, ["closebtn", "installPage", "opt_user"], "page0")
+    page0, page1, page3 = (w.page_reference(p)[0] for p in (0, 1, 3))
+    assert_no_ring(w, welcome, "page0-no-key", page0)
+    tab_through(w, welcome, ["closebtn", "installPage", "opt_user"], "page0", page0)
     agreed = w.shot("agreed")
     w.key("space")
     cleared = wait_for(lambda: (lambda s: s if w.differs(s, agreed) > 20 else None)(w.shot("cleared")),
@@ -694,13 +703,13 @@ def case_keyboard_install(g):
     w.key("space")
     wait_for(lambda: w.differs(w.shot("agreed-again"), agreed) == 0, 10, "the agreement to be set again")
     assert w.differs(cleared, agreed) > 20
-    tab_through(w, welcome, ["btn_user", "opt_custom"], "page0")
+    tab_through(w, welcome, ["btn_user", "opt_custom"], "page0", page0)
     w.key("Return")
     w.assert_page(1, "page1")
-    tab_through(w, custom, ["opt_back"], "page1")
+    tab_through(w, custom, ["opt_back"], "page1", page1)
     w.key("Return")
     # Back on the welcome page nothing has the focus: no ring, and Enter is "立即安装".
-    assert_no_ring(w, welcome, "page0-back")
+    assert_no_ring(w, welcome, "page0-back", page0)
     w.assert_page(0, "page0-back")
     w.key("Return")
     w.assert_page(3, "page3", timeout=60)
@@ -708,7 +717,7 @@ def case_keyboard_install(g):
     stats.wait_node("succeed")
     assert installed_files(g, GOOD_FILES) == GOOD_FILES
     finish = focus_order(g, "controls.xml", 3)
-    tab_through(w, finish, ["closebtn", "openmain"], "page3")
+    tab_through(w, finish, ["closebtn", "openmain"], "page3", page3)
     w.key("Return")
     assert w.process.wait(EXIT_LIMIT[g.target]) == INSTALLED
 
@@ -721,12 +730,13 @@ def case_keyboard_licence_and_popup(g):
     w = Wizard(g, stats)
     stats.wait_node("inst")
     welcome, licence = focus_order(g, "controls.xml", 0), focus_order(g, "controls.xml", 4)
-    tab_through(w, welcome, ["closebtn", "installPage", "opt_user", "btn_user"], "page0")
+    page0, page4 = w.page_reference(0)[0], w.page_reference(4)[0]
+    tab_through(w, welcome, ["closebtn", "installPage", "opt_user", "btn_user"], "page0", page0)
     w.key("Return")
     w.assert_page(4, "page4")
-    tab_through(w, licence, ["opt_back", "closebtn", "edt_shouquan", "installPage"], "page4")
+    tab_through(w, licence, ["opt_back", "closebtn", "edt_shouquan", "installPage"], "page4", page4)
     w.key("shift+Tab")
-    top = assert_ring(w, licence, "edt_shouquan", "page4-back-to-text")
+    top = assert_ring(w, licence, "edt_shouquan", "page4-back-to-text", page4)
 
     def scrolled(key, shot_name, than):
         w.key(key)
@@ -749,10 +759,13 @@ def case_keyboard_licence_and_popup(g):
     popup = w.assert_popup("popup")
     order = focus_order(g, "popwnd.xml")
     assert [r[1] for r in order] == ["closebtn", "btn_ok", "btn_cancel"], order
-    tab_through(w, order, ["closebtn", "btn_ok", "btn_cancel"], "popup", popup)
+    popup_reference = w.reference("popwnd.xml", None, (("title", "您确定要退出安装吗？"),))
+    tab_through(w, order, ["closebtn", "btn_ok", "btn_cancel"], "popup", popup_reference, popup)
     w.key("Escape", popup)
     w.popup_gone(popup)
-    w.assert_page(4, "page4-after-escape")
+    # The wizard is as it was: the licence page, the ring still around its text.
+    assert_ring(w, licence, "edt_shouquan", "page4-after-escape", page4)
+    assert w.page_of(w.shot("page4-after-escape")) == 4
     w.key("Escape")
     popup = w.assert_popup("popup-again")
     w.key("Return", popup)

@@ -178,19 +178,24 @@ TEST_F(Keyboard, TheRingShowsAfterAKeyOnlyAroundTheFocusAndGoesWithThePointer) {
   const Bitmap before = Paint();
   TabThrough(Key::kTab, 2);
   ASSERT_EQ(FocusName(), "installPage");
-  const Rect button = window_->Focus()->Pos();
+  const FocusShape shape = FocusShapeOf(*window_->Focus(), window_->Pictures());
   const Bitmap ringed = Paint();
-  const Rect ring = FocusRingBounds(button);
+  const Rect ring = FocusRingBounds(shape);
+  // The face itself stays as it was: its rounded rectangle less one pixel (antialiasing).
+  const Rect& b = shape.bounds;
+  const int r = shape.radius;
+  const Rect wide{b.left + r, b.top + 1, b.right - r, b.bottom - 1}, tall{b.left + 1, b.top + r, b.right - 1, b.bottom - r};
   int changed = 0;
   for (int y = 0; y < before.height; ++y)
     for (int x = 0; x < before.width; ++x) {
       if (before.Pixel(x, y) == ringed.Pixel(x, y)) continue;
       ++changed;
-      ASSERT_TRUE(ring.Contains({x, y}) && !button.Contains({x, y})) << "changed outside the ring at " << x << "," << y;
+      ASSERT_TRUE(ring.Contains({x, y}) && !wide.Contains({x, y}) && !tall.Contains({x, y}))
+          << "changed outside the ring at " << x << "," << y;
     }
   EXPECT_GT(changed, 2 * (ring.Width() + ring.Height()));
   // Along the straight part of the left edge: two pixels of the skin's blue, then the white gap.
-  const int y = (button.top + button.bottom) / 2;
+  const int y = (shape.bounds.top + shape.bounds.bottom) / 2;
   EXPECT_EQ(ringed.Pixel(ring.left, y), Opaque(resources_.GetColor("blue")));
   EXPECT_EQ(ringed.Pixel(ring.left + 1, y), Opaque(resources_.GetColor("blue")));
   EXPECT_EQ(ringed.Pixel(ring.left + 2, y), 0xFFFFFFFFu);
@@ -202,6 +207,29 @@ TEST_F(Keyboard, TheRingShowsAfterAKeyOnlyAroundTheFocusAndGoesWithThePointer) {
   // The next key shows it again.
   EXPECT_TRUE(window_->KeyDown(Key::kTab));
   EXPECT_TRUE(window_->FocusRingShown());
+}
+
+TEST_F(Keyboard, TheRingFitsWhatTheControlShows) {
+  Open("controls.xml");
+  // The big button's picture has transparent margins round a pill: the ring hugs the pill.
+  Control* install = nullptr;
+  for (Control* c : FocusOrder(window_->Root()))
+    if (c->Name() == "installPage") install = c;
+  ASSERT_NE(install, nullptr);
+  const Rect control = install->Pos();
+  FocusShape pill = FocusShapeOf(*install, window_->Pictures());
+  EXPECT_GT(pill.bounds.left, control.left);
+  EXPECT_GT(pill.bounds.top, control.top);
+  EXPECT_LT(pill.bounds.right, control.right);
+  EXPECT_LT(pill.bounds.bottom, control.bottom);
+  EXPECT_GE(pill.radius, pill.bounds.Height() / 3);
+  // A text link and a check box whose picture covers only its "dest": the control's rectangle.
+  for (const char* name : {"btn_user", "opt_custom", "opt_user"}) {
+    Control* c = window_->FindControl(name);
+    FocusShape shape = FocusShapeOf(*c, window_->Pictures());
+    EXPECT_EQ(shape.bounds, c->Pos()) << name;
+    EXPECT_LE(shape.radius, 3) << name;
+  }
 }
 
 TEST_F(Keyboard, APointerPressFocusesAButtonWithoutARing) {

@@ -70,6 +70,13 @@ void CheckBox::PaintStatusImage(PaintContext& context) {
   else Button::PaintStatusImage(context);
 }
 
+const ImageAttribute* CheckBox::StateImage() const {
+  if (!selected_) return Button::StateImage();
+  const ImageAttribute& forState = selectedImages_[static_cast<int>(State())];
+  if (!forState.file.empty()) return &forState;
+  return selectedImages_[0].file.empty() ? Button::StateImage() : &selectedImages_[0];
+}
+
 const ImageAttribute* CheckBox::EstimateImage() const {
   if (const ImageAttribute* image = Button::EstimateImage()) return image;
   for (const ImageAttribute& image : selectedImages_)

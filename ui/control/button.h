@@ -25,6 +25,7 @@ class CheckBox : public Button {
   void Activate() override;
   // Space toggles; Enter is left to the window's default button, as in dialogs and web forms.
   bool OnKeyDown(Key key) override;
+  const ImageAttribute* StateImage() const override;
 
  protected:
   void PaintStatusImage(PaintContext& context) override;

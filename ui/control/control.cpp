@@ -118,6 +118,12 @@ void Control::NotifyAccessible(AccessibleEvent event) {
     if (c->observer_) c->observer_->OnAccessibleChange(this, event);
 }
 
+const ImageAttribute* Control::StateImage() const {
+  const ImageAttribute& forState = stateImages_[static_cast<int>(State())];
+  if (!forState.file.empty()) return &forState;
+  return stateImages_[0].file.empty() ? nullptr : &stateImages_[0];
+}
+
 const ImageAttribute* Control::EstimateImage() const {
   if (!bkImage_.file.empty()) return &bkImage_;
   for (const ImageAttribute& image : stateImages_)

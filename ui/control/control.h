@@ -96,6 +96,8 @@ class Control {
 
   ControlState State() const { return enabled_ ? state_ : ControlState::kDisabled; }
   void SetState(ControlState state);
+  // The state picture painted now (the normal one where the state has none), or null.
+  virtual const ImageAttribute* StateImage() const;
   const std::string& CursorType() const { return cursor_; }
   const WString& ToolTipText() const { return toolTip_; }
   void SetToolTipText(const WString& text) { toolTip_ = text; }

@@ -110,7 +110,8 @@ void Window::Paint(Canvas& canvas) {
   if (needsArrange_) Arrange(canvas);
   PaintContext context{canvas, *pictures_};
   frame_->Paint(context);
-  if (FocusRingShown()) PaintFocusRing(canvas, focus_->Pos(), ContentRect(), resources_.GetColor(kFocusRingColor));
+  if (FocusRingShown())
+    PaintFocusRing(canvas, FocusShapeOf(*focus_, *pictures_), ContentRect(), resources_.GetColor(kFocusRingColor));
 }
 
 Rect Window::ContentRect() const { return frame_ ? frame_->Pos().Deflated(frame_->Padding()) : Rect(); }
@@ -224,7 +225,7 @@ void Window::ShowFocusRing(bool show) {
 }
 
 void Window::RepaintFocusRing() {
-  if (focus_ && repaint_ && !needsArrange_) repaint_(FocusRingBounds(focus_->Pos()));
+  if (focus_ && repaint_ && !needsArrange_) repaint_(FocusRingBounds(FocusShapeOf(*focus_, *pictures_)));
 }
 
 void Window::OnLayoutChanged() {
