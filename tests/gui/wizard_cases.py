@@ -789,7 +789,8 @@ def start_session_bus(g):
 def atspi_view(g, bus, title=TITLE):
     """The window's children as the AT-SPI client lists them, or None while it finds no window."""
     client = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_client.py")
-    out = subprocess.run(["python3", client, title], env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=bus),
+    # The system's Python: the AT-SPI bindings are Debian packages (scripts/setup-deps).
+    out = subprocess.run(["/usr/bin/python3", client, title], env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=bus),
                          capture_output=True, text=True, timeout=60)
     return json.loads(out.stdout) if out.returncode == 0 and out.stdout.strip() else None
 
