@@ -46,7 +46,7 @@ int wmain(int argc, wchar_t** argv) {
   HWND window = FindWindowW(nullptr, argv[1]);
   if (!window) return 2;
   IAccessible* client = nullptr;
-  if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+  if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
                                         reinterpret_cast<void**>(&client))) || !client)
     return 3;
   VARIANT focus;

@@ -862,11 +862,81 @@ def case_screen_reader_atspi(g):
     assert w.process.wait(EXIT_LIMIT[g.target]) == LEFT
 
 
+# MSAA state bits (oleacc.h).
+FOCUSED, CHECKED, FOCUSABLE = 0x4, 0x10, 0x100000
+
+
+def msaa_view(g, title=TITLE):
+    """The window as msaa_client.exe lists it from a second process of the case's Wine prefix:
+    (focused child id, rows of (role, name, state, value, rect)), or None without the window."""
+    command = [os.path.join(g.root, "scripts/wine-exec"), os.path.join(g.build, "bin", "msaa_client.exe"), title]
+    out = subprocess.run(command, env=dict(os.environ, QH_WINE_SHARED=os.path.join(g.scratch, "wine")),
+                         capture_output=True, timeout=180)
+    lines = out.stdout.decode("utf-8", "replace").splitlines()
+    if out.returncode != 0 or not lines or not lines[0].startswith("focus\t"):
+        return None
+    rows = []
+    for line in lines[1:]:
+        role, name, state, value, rect = line.split("\t")
+        rows.append((role, name, int(state, 16), value, [int(v) for v in rect.split(",")]))
+    return int(lines[0].split("\t")[1]), rows
+
+
+def wait_msaa(g, condition, what, timeout=120):
+    seen = []
+
+    def look():
+        seen.append(msaa_view(g))
+        return seen[-1] if seen[-1] and condition(*seen[-1]) else None
+    try:
+        return wait_for(look, timeout, what, step=0.5)
+    except AssertionError:
+        raise AssertionError(f"{what}; the client saw {seen[-1]}")
+
+
+def case_screen_reader_msaa(g):
+    """An MSAA client in a second process (AccessibleObjectFromWindow) lists the welcome page's
+    controls with their roles, names, states and places, sees the focus move with Tab and the
+    agreement's state with Space, the custom page after Enter, and the progress value during the
+    download."""
+    stats = Stats(g, "msaa")
+    w = Wizard(g, stats)
+    welcome = [("statictext", DISPLAY_NAME), ("pushbutton", "关闭"), ("pushbutton", "立即安装"),
+               ("checkbutton", "我已阅读并同意"), ("pushbutton", "《用户使用许可协议》"), ("pushbutton", "自定义")]
+    _, rows = wait_msaa(g, lambda f, rows: [r[:2] for r in rows] == welcome, "the welcome page's controls")
+    assert [bool(r[2] & FOCUSABLE) for r in rows] == [False, True, True, True, True, True], rows
+    assert rows[3][2] & CHECKED, rows
+    left, top, _, _ = g.window_rect(w.window)
+    install = next(r for r in g.layout(["--skin", "pdf", "controls.xml"]) if r[1] == "installPage")
+    assert rows[2][4] == [left + install[2], top + install[3], install[4], install[5]], (rows[2], install)
+    w.key("Tab")
+    wait_msaa(g, lambda f, rows: f == 2 and rows[1][2] & FOCUSED, "the focus on the close cross")
+    w.key("Tab")
+    w.key("Tab")
+    w.key("space")
+    wait_msaa(g, lambda f, rows: f == 4 and not rows[3][2] & CHECKED, "the agreement focused and cleared")
+    w.key("space")
+    w.key("Tab")
+    w.key("Tab")
+    w.key("Return")
+    _, rows = wait_msaa(g, lambda f, rows: ("pushbutton", "<返回") in [r[:2] for r in rows], "the custom page")
+    names = [r[1] for r in rows]
+    assert "浏览" in names and "自定义安装" in names and "我已阅读并同意" not in names, names
+    w.key("Return")
+    _, rows = wait_msaa(g, lambda f, rows: any(r[0] == "progressbar" for r in rows), "the progress bar")
+    bar = next(r for r in rows if r[0] == "progressbar")
+    assert re.fullmatch(r"\d+%", bar[3]) and 1 <= int(bar[3][:-1]) <= 50, bar
+    w.key("alt+F4")
+    w.key("Return", w.assert_popup("popup"))
+    assert w.process.wait(EXIT_LIMIT[g.target]) == LEFT
+
+
 
 def cases(target):
     linux_only = [("wizard_no_display", case_no_display),
                   ("wizard_screen_reader_atspi", case_screen_reader_atspi)] if target == "linux" else []
-    return linux_only + [
+    windows_only = [("wizard_screen_reader_msaa", case_screen_reader_msaa)] if target == "win64" else []
+    return linux_only + windows_only + [
         ("wizard_identity_and_launch_event", case_identity_and_launch_event),
         ("wizard_agreement_gate", case_agreement_gate),
         ("wizard_licence_and_back", case_licence_and_back),

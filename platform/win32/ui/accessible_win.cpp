@@ -44,7 +44,7 @@ HRESULT ReturnText(const WString& text, BSTR* out) {
 
 }  // namespace
 
-class WindowAccessibility::ClientObject : public IAccessible {
+class WindowAccessibility::ClientObject final : public IAccessible {
  public:
   ClientObject(HWND hwnd, HostWindowDelegate& delegate) : hwnd_(hwnd), delegate_(&delegate) {}
 
@@ -56,7 +56,7 @@ class WindowAccessibility::ClientObject : public IAccessible {
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IAccessible) {
+    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == __uuidof(IAccessible)) {
       *out = static_cast<IAccessible*>(this);
       AddRef();
       return S_OK;
@@ -275,7 +275,7 @@ WindowAccessibility::~WindowAccessibility() {
 
 LRESULT WindowAccessibility::OnGetObject(WPARAM wParam, LPARAM lParam) {
   if (static_cast<DWORD>(lParam) != static_cast<DWORD>(OBJID_CLIENT)) return 0;
-  return LresultFromObject(IID_IAccessible, wParam, static_cast<IAccessible*>(object_));
+  return LresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(object_));
 }
 
 void WindowAccessibility::Notify(AccessibleEvent event, int index) {
