@@ -863,7 +863,7 @@ def case_screen_reader_atspi(g):
 
 
 # MSAA state bits (oleacc.h).
-FOCUSED, CHECKED, FOCUSABLE = 0x4, 0x10, 0x100000
+STATE_FOCUSED, STATE_CHECKED, STATE_FOCUSABLE = 0x4, 0x10, 0x100000
 
 
 def msaa_view(g, title=TITLE):
@@ -904,17 +904,17 @@ def case_screen_reader_msaa(g):
     welcome = [("statictext", DISPLAY_NAME), ("pushbutton", "关闭"), ("pushbutton", "立即安装"),
                ("checkbutton", "我已阅读并同意"), ("pushbutton", "《用户使用许可协议》"), ("pushbutton", "自定义")]
     _, rows = wait_msaa(g, lambda f, rows: [r[:2] for r in rows] == welcome, "the welcome page's controls")
-    assert [bool(r[2] & FOCUSABLE) for r in rows] == [False, True, True, True, True, True], rows
-    assert rows[3][2] & CHECKED, rows
+    assert [bool(r[2] & STATE_FOCUSABLE) for r in rows] == [False, True, True, True, True, True], rows
+    assert rows[3][2] & STATE_CHECKED, rows
     left, top, _, _ = g.window_rect(w.window)
     install = next(r for r in g.layout(["--skin", "pdf", "controls.xml"]) if r[1] == "installPage")
     assert rows[2][4] == [left + install[2], top + install[3], install[4], install[5]], (rows[2], install)
     w.key("Tab")
-    wait_msaa(g, lambda f, rows: f == 2 and rows[1][2] & FOCUSED, "the focus on the close cross")
+    wait_msaa(g, lambda f, rows: f == 2 and rows[1][2] & STATE_FOCUSED, "the focus on the close cross")
     w.key("Tab")
     w.key("Tab")
     w.key("space")
-    wait_msaa(g, lambda f, rows: f == 4 and not rows[3][2] & CHECKED, "the agreement focused and cleared")
+    wait_msaa(g, lambda f, rows: f == 4 and not rows[3][2] & STATE_CHECKED, "the agreement focused and cleared")
     w.key("space")
     w.key("Tab")
     w.key("Tab")
