@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/thread_manager.h"
+#include "ui/paint/canvas.h"
 #include "ui/window/system_dialogs.h"
 #include "ui/window/ui_kit.h"
 
@@ -228,6 +229,11 @@ void WindowImplBase::OnDestroyed() {
 std::vector<AccessibleNode> WindowImplBase::AccessibleNodes() {
   std::vector<AccessibleNode> nodes;
   if (!content_) return nodes;
+  if (content_->NeedsArrange()) {
+    // A page shown a moment ago has no places until the next paint: arrange it now.
+    Bitmap scratch(1, 1);
+    content_->Arrange(*CreateCanvas(scratch));
+  }
   for (Control* c : AccessibleControls(content_->Root())) nodes.push_back(DescribeControl(*c, content_->Focus()));
   return nodes;
 }

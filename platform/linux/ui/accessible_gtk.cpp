@@ -84,10 +84,11 @@ class ControlList {
     delegate_ = nullptr;
   }
 
+  // Nothing to tell before a client has asked for the children.
   void Notify(AccessibleEvent event, int index) {
-    if (!delegate_) return;
+    if (!delegate_ || !made_) return;
     if (event == AccessibleEvent::kStructure) {
-      if (made_) Remake();
+      Remake();
       return;
     }
     Sync(true);
