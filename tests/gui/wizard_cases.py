@@ -60,7 +60,7 @@ GOOD_FILES = {"文档/说明.txt": "青禾 readme\n", "Common/settings.ini": "[a
 STALLED_PACKAGE = "/stall"
 
 
-from gui_test import wait_for
+from gui_test import Program, wait_for
 
 # Wine ends a program with its server: allow for that on a loaded machine.
 EXIT_LIMIT = {"linux": 15, "win64": 60}
@@ -698,11 +698,9 @@ def case_keyboard_install(g):
     tab_through(w, welcome, ["closebtn", "installPage", "opt_user"], "page0", page0)
     agreed = w.shot("agreed")
     w.key("space")
-    cleared = wait_for(lambda: (lambda s: s if w.differs(s, agreed) > 20 else None)(w.shot("cleared")),
-                       10, "the agreement to clear")
+    wait_for(lambda: w.differs(w.shot("cleared"), agreed) > 20, 10, "the agreement to clear")
     w.key("space")
     wait_for(lambda: w.differs(w.shot("agreed-again"), agreed) == 0, 10, "the agreement to be set again")
-    assert w.differs(cleared, agreed) > 20
     tab_through(w, welcome, ["btn_user", "opt_custom"], "page0", page0)
     w.key("Return")
     w.assert_page(1, "page1")
@@ -778,7 +776,6 @@ def case_keyboard_licence_and_popup(g):
 def start_session_bus(g):
     """A D-Bus session bus of the case's own (AT-SPI's registry is started on it on demand); ended
     with the case, and with it everything it started."""
-    from gui_test import Program
     process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
                                start_new_session=True)
