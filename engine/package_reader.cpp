@@ -78,7 +78,11 @@ bool PackageReader::CountEntries(uint64_t claimed) {
   int walked = 0;
   inflatedBytes_ = 0;
   // The header just stepped onto is parsed already: its size comes without another read.
+  positions_.clear();
   auto addSize = [this] {
+    unz64_file_pos position;
+    if (unzGetFilePos64(Zip(zip_), &position) == UNZ_OK)
+      positions_.push_back({position.pos_in_zip_directory, position.num_of_file});
     unz_file_info64 info;
     if (unzGetCurrentFileInfo64(Zip(zip_), &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK)
       inflatedBytes_ += info.uncompressed_size;
@@ -91,6 +95,7 @@ bool PackageReader::CountEntries(uint64_t claimed) {
       addSize();
     }
   }
+  if (positions_.size() != static_cast<size_t>(walked)) return false;
   count_ = walked;
   current_ = walked - 1;
   return true;
@@ -102,24 +107,26 @@ void PackageReader::Close() {
   count_ = 0;
   current_ = -1;
   entryIndex_ = -1;
+  positions_.clear();
 }
 
-// Entries are visited in order, so stepping on from the current one is the usual move.
 bool PackageReader::Seek(int index) {
   if (!zip_ || index < 0 || index >= count_) return false;
   if (index == current_) return true;
-  if (index < current_ || current_ < 0) {
-    if (unzGoToFirstFile(Zip(zip_)) != UNZ_OK) return false;
-    current_ = 0;
-  }
-  while (current_ < index) {
-    if (unzGoToNextFile(Zip(zip_)) != UNZ_OK) {
-      current_ = -1;
-      return false;
+  if (index == current_ + 1 && current_ >= 0) {
+    if (unzGoToNextFile(Zip(zip_)) == UNZ_OK) {
+      current_ = index;
+      return true;
     }
-    ++current_;
+  } else {
+    unz64_file_pos position{positions_[index].inDirectory, positions_[index].number};
+    if (unzGoToFilePos64(Zip(zip_), &position) == UNZ_OK) {
+      current_ = index;
+      return true;
+    }
   }
-  return true;
+  current_ = -1;
+  return false;
 }
 
 bool PackageReader::Entry(int index, PackageEntry& entry) {

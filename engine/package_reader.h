@@ -48,10 +48,18 @@ class PackageReader {
   bool Seek(int index);
   bool CountEntries(uint64_t claimed);
 
+  // Where each entry's directory header is, so that readers taking entries out of order (one per
+  // extraction thread) reach any of them without walking the directory again.
+  struct Position {
+    uint64_t inDirectory;
+    uint64_t number;
+  };
+
   void* zip_ = nullptr;  // unzFile
   int count_ = 0;
   uint64_t inflatedBytes_ = 0;
   int current_ = -1;
+  std::vector<Position> positions_;
   // The last entry read, so that extracting it right after reading it parses its header once.
   PackageEntry entry_;
   int entryIndex_ = -1;
