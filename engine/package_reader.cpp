@@ -101,6 +101,24 @@ bool PackageReader::CountEntries(uint64_t claimed) {
   return true;
 }
 
+StepError PackageReader::OpenArrivedEntry(const WString& archivePath, const LocalHeader& header) {
+  Close();
+  zip_ = OpenPartialZipFile(archivePath, header.DataEnd(), header.DirectoryOfOne());
+  if (!zip_) return StepError::kArchiveNotOpened;
+  if (!CountEntries(1)) {
+    Close();
+    return StepError::kArchiveDamaged;
+  }
+  return StepError::kNone;
+}
+
+bool PackageReader::DataStart(int index, uint64_t& start) {
+  if (!Seek(index) || unzOpenCurrentFile(Zip(zip_)) != UNZ_OK) return false;
+  start = unzGetCurrentFileZStreamPos64(Zip(zip_));
+  unzCloseCurrentFile(Zip(zip_));
+  return true;
+}
+
 void PackageReader::Close() {
   if (zip_) unzClose(Zip(zip_));
   zip_ = nullptr;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/local_header.h"
 #include "engine/step_result.h"
 #include "sys/file_system.h"
 #include "sys/text.h"
@@ -30,6 +31,9 @@ class PackageReader {
   // kArchiveNotOpened for a file that is not a readable archive, kArchiveDamaged when its
   // directory holds fewer entries than its end record claims.
   StepError Open(const WString& archivePath);
+  // Opens the one entry of an archive still arriving whose local header is `header` and whose
+  // data is already in the file: it is then entry 0, read and extracted as any other.
+  StepError OpenArrivedEntry(const WString& archivePath, const LocalHeader& header);
   void Close();
   int EntryCount() const { return count_; }
   // The sum of the entries' inflated sizes as the central directory states them.
@@ -43,6 +47,10 @@ class PackageReader {
   // inflated data and sets the entry's times. kNone on success, else the reason (file cannot be
   // created, write error, damaged data, wrong CRC, ...); a file that failed is removed again.
   StepError Extract(int index, const WString& path);
+
+  // Where entry `index`'s data starts in the archive, after its local header; false when the
+  // local header cannot be read or contradicts the directory (method, sizes, CRC).
+  bool DataStart(int index, uint64_t& start);
 
  private:
   bool Seek(int index);

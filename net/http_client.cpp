@@ -112,6 +112,7 @@ struct Transfer {
   std::string lastModified;
   bool rangesRefused = false;
   int64_t rangeStart = -1;  // first byte of a 206 answer
+  const std::function<void(int64_t, bool)>* written = nullptr;  // HttpClient::BlockWritten
 
   // The validator that names this version of the file for If-Range: a strong ETag, else the date.
   std::string Validator() const {
@@ -169,6 +170,9 @@ size_t WriteBlock(Transfer* transfer, long status, const char* data, size_t size
   }
   size_t written = std::fwrite(data, 1, size, transfer->file);
   transfer->received += static_cast<int64_t>(written);
+  if (transfer->written && *transfer->written && written == size &&
+      std::fflush(transfer->file) == 0)
+    (*transfer->written)(transfer->offset + transfer->received, transfer->offset == 0);
   return written;
 }
 
@@ -399,6 +403,7 @@ bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, 
     return false;
   }
   Transfer transfer{h, file, targetPath, resumeFrom};
+  transfer.written = &blockWritten;
   ProgressRecord progress{context, &transfer, receiver, std::chrono::seconds(stallSeconds), -1,
                           Clock::time_point()};
   curl_easy_setopt(h, CURLOPT_URL, url);

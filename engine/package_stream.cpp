@@ -1,0 +1,211 @@
+#include "engine/package_stream.h"
+
+#include <unordered_map>
+
+#include "engine/entry_name.h"
+#include "engine/package_reader.h"
+#include "sys/open_file.h"
+
+namespace {
+
+constexpr uint16_t kStored = 0;
+constexpr uint16_t kDeflated = 8;
+// The reader seeks with the C runtime's long; past this the entries wait for the directory.
+constexpr uint64_t kFollowLimit = 0x7FFFFFFF;
+
+}  // namespace
+
+PackageStream::PackageStream(const WString& archivePath, const WString& stagingFolder,
+                             UnchangedFile unchanged)
+    : archive_(archivePath), staging_(stagingFolder), unchanged_(std::move(unchanged)) {}
+
+void PackageStream::Start() { thread_ = std::thread([this] { Follow(); }); }
+
+void PackageStream::AttemptStarting() {
+  std::lock_guard<std::mutex> guard(lock_);
+  newAttempt_ = true;
+}
+
+void PackageStream::BlockWritten(int64_t fileSize, bool fromZero) {
+  std::lock_guard<std::mutex> guard(lock_);
+  const uint64_t size = static_cast<uint64_t>(fileSize);
+  // A later attempt that writes the file from its start again brings bytes that need not be the
+  // ones unpacked so far.
+  if ((newAttempt_ && fromZero && available_ > 0) || size < available_) discarded_ = true;
+  newAttempt_ = false;
+  available_ = size;
+  ++blocks_;
+  changed_.notify_all();
+}
+
+void PackageStream::Stop() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopping_ = true;
+    changed_.notify_all();
+  }
+  if (thread_.joinable()) thread_.join();
+  std::lock_guard<std::mutex> guard(lock_);
+  if (discarded_) kept_ = false;
+}
+
+void PackageStream::Discard() {
+  std::lock_guard<std::mutex> guard(lock_);
+  discarded_ = true;
+}
+
+bool PackageStream::WaitFor(uint64_t bytes) {
+  std::unique_lock<std::mutex> guard(lock_);
+  changed_.wait(guard, [&] { return available_ >= bytes || stopping_ || discarded_; });
+  return available_ >= bytes && !stopping_ && !discarded_;
+}
+
+// Each read opens the file anew: between attempts the download moves it aside and back.
+bool PackageStream::ReadAt(uint64_t offset, size_t size, std::string& bytes) {
+  std::FILE* file = OpenFileSharedForReading(archive_);
+  if (!file) return false;
+  bytes.resize(size);
+  const bool read = std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
+                    std::fread(&bytes[0], 1, size, file) == size;
+  std::fclose(file);
+  return read;
+}
+
+void PackageStream::Follow() {
+  uint64_t next = 0;
+  std::string bytes;
+  for (;;) {
+    LocalHeader header;
+    if (next + LocalHeader::kFixedSize > kFollowLimit || !WaitFor(next + 4)) return;
+    uint64_t retryAfter = 0;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      retryAfter = blocks_;
+    }
+    auto retry = [&] {  // the file is moved aside for a moment: wait for the next block
+      std::unique_lock<std::mutex> guard(lock_);
+      changed_.wait(guard, [&] { return blocks_ > retryAfter || stopping_ || discarded_; });
+      return !stopping_ && !discarded_;
+    };
+    if (!ReadAt(next, 4, bytes)) {
+      if (retry()) continue;
+      return;
+    }
+    const ZipRecord record = RecordAt(reinterpret_cast<const unsigned char*>(bytes.data()));
+    if (record == ZipRecord::kCentralDirectory) {
+      reachedDirectory_ = true;
+      return;
+    }
+    if (record != ZipRecord::kLocalHeader || !WaitFor(next + LocalHeader::kFixedSize)) return;
+    if (!ReadAt(next, LocalHeader::kFixedSize, bytes)) {
+      if (retry()) continue;
+      return;
+    }
+    ReadLocalHeaderFixed(reinterpret_cast<const unsigned char*>(bytes.data()), next, header);
+    const uint64_t namesEnd = header.DataStart();
+    if (!WaitFor(namesEnd)) return;
+    if (!ReadAt(next + LocalHeader::kFixedSize, namesEnd - next - LocalHeader::kFixedSize, bytes)) {
+      if (retry()) continue;
+      return;
+    }
+    // Without sizes the next header's place is unknown: the rest waits for the directory.
+    if (!ReadLocalHeaderNames(bytes, header) || header.SizesFollowData() ||
+        header.DataEnd() > kFollowLimit || !WaitFor(header.DataEnd()))
+      return;
+    ++followed_;
+    for (;;) {
+      const Outcome outcome = UnpackEntry(header);
+      if (outcome == Outcome::kDiscard) {
+        Discard();
+        return;
+      }
+      if (outcome == Outcome::kDone) break;
+      if (!retry()) return;
+    }
+    next = header.DataEnd();
+  }
+}
+
+PackageStream::Outcome PackageStream::UnpackEntry(const LocalHeader& header) {
+  // What the stream does not unpack waits for the directory, as in a classic run.
+  if (header.Encrypted() || (header.method != kStored && header.method != kDeflated) ||
+      header.name.size() > 3 * kMaxEntryNameLength)
+    return Outcome::kDone;
+  Unpacked entry;
+  entry.name = Utf8ToUtf16(header.name);
+  if (entry.name.size() > kMaxEntryNameLength) return Outcome::kDone;
+  const WString cleaned = CleanEntryName(entry.name);
+  if (cleaned.empty() || PathTooLong(staging_ + cleaned)) return Outcome::kDone;
+  entry.dataStart = header.DataStart();
+  entry.size = header.size;
+  entry.crc = header.crc;
+  entry.folder = entry.name.back() == u'/' || entry.name.back() == u'\\';
+  // Out of the archive's order only when no entry can overwrite another.
+  if (clashes_.Add(cleaned, entry.folder)) return Outcome::kDiscard;
+  if (!(unchanged_ && !entry.folder && unchanged_(cleaned, entry.size, entry.crc))) {
+    PackageReader reader;
+    if (reader.OpenArrivedEntry(archive_, header) != StepError::kNone) return Outcome::kRetry;
+    // The reader must see exactly the entry the header describes.
+    PackageEntry read;
+    uint64_t start = 0;
+    if (!reader.Entry(0, read) || read.name != entry.name || read.size != entry.size ||
+        read.crc != entry.crc || !reader.DataStart(0, start) || start != entry.dataStart)
+      return Outcome::kDiscard;
+    if (reader.Extract(0, staging_ + cleaned) != StepError::kNone) return Outcome::kDiscard;
+    entry.modification = read.times.modification;
+    entry.cleaned = cleaned;
+  }
+  entries_.push_back(std::move(entry));
+  return Outcome::kDone;
+}
+
+PackageStream::Verdict PackageStream::Check(std::vector<bool>& unpacked, std::string& reason) {
+  if (!kept_) return Verdict::kDiscarded;
+  PackageReader reader;
+  // The classic path says what is wrong with an archive that cannot be read whole.
+  if (reader.Open(archive_) != StepError::kNone) return Verdict::kDiscarded;
+  const int n = reader.EntryCount();
+  unpacked.assign(static_cast<size_t>(n), false);
+  std::unordered_map<uint64_t, size_t> byStart;
+  for (size_t k = 0; k < entries_.size(); ++k) byStart[entries_[k].dataStart] = k;
+  std::vector<bool> matched(entries_.size(), false);
+  size_t matches = 0;
+  for (int i = 0; i < n; ++i) {
+    PackageEntry listed;
+    uint64_t start = 0;
+    // An entry the directory lists but whose header cannot be read is reported by extraction.
+    if (!reader.Entry(i, listed) || !reader.DataStart(i, start)) continue;
+    auto found = byStart.find(start);
+    if (found == byStart.end()) continue;
+    const Unpacked& entry = entries_[found->second];
+    if (matched[found->second]) {
+      reason = "two directory entries share the data of " + Utf16ToUtf8(entry.name);
+      return Verdict::kDisagrees;
+    }
+    // A folder only its mode marks (no trailing "/") was written as a file: start again.
+    if (listed.folder != entry.folder) return Verdict::kDiscarded;
+    if (listed.name != entry.name || listed.size != entry.size || listed.crc != entry.crc) {
+      reason = "the directory's entry " + Utf16ToUtf8(listed.name) + " disagrees with its header (" +
+               Utf16ToUtf8(entry.name) + ")";
+      return Verdict::kDisagrees;
+    }
+    matched[found->second] = true;
+    ++matches;
+    // A time the header did not carry as the directory does: written again from the directory.
+    if (!entry.cleaned.empty() && listed.times.modification != entry.modification) continue;
+    if (!entry.cleaned.empty() && !entry.folder)
+      ApplyFileMode(staging_ + entry.cleaned, listed.attributes, listed.unixMode);
+    unpacked[i] = true;
+  }
+  if (matches != entries_.size()) {
+    for (size_t k = 0; k < entries_.size(); ++k)
+      if (!matched[k]) reason = "the directory does not list " + Utf16ToUtf8(entries_[k].name);
+    return Verdict::kDisagrees;
+  }
+  if (reachedDirectory_ && static_cast<uint64_t>(n) != followed_) {
+    reason = FormatString("the directory lists %d entries, the headers %llu", n,
+                          static_cast<unsigned long long>(followed_));
+    return Verdict::kDisagrees;
+  }
+  return Verdict::kAgrees;
+}
