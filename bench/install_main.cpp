@@ -1,6 +1,7 @@
 // bench_install URL CA_FILE FOLDER: one whole installation by the install session (download from
 // URL trusting CA_FILE, extraction into FOLDER, records, shortcuts, registration, launch), then
-// its own peak memory. Statistics events are counted, not sent: a window would send them.
+// its own peak memory and the time from the package's last byte to the finish (tail_ms). Statistics events are counted, not sent: a window would send them.
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -11,17 +12,25 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 class CountingSink : public InstallSink {
  public:
   void Progress(int) override { ++progressPosts; }
-  void DownloadProgress(int64_t, int64_t, double) override { ++downloadPosts; }
+  void DownloadProgress(int64_t total, int64_t received, double) override {
+    ++downloadPosts;
+    // The transfer reports as data arrives: the first report of the whole size is the last byte.
+    if (total > 0 && received >= total && lastByte == Clock::time_point()) lastByte = Clock::now();
+  }
   long ReportEvent(const std::string&, const std::string&) override {
     ++events;
     return 0;
   }
-  void Finished(const InstallOutcome&) override {}
+  // The moment the finish page would be shown.
+  void Finished(const InstallOutcome&) override { finished = Clock::now(); }
 
   long progressPosts = 0, downloadPosts = 0, events = 0;
+  Clock::time_point lastByte, finished;
 };
 
 }  // namespace
@@ -42,7 +51,10 @@ int main(int argc, char** argv) {
   settings.runNoteFile.clear();
   CountingSink sink;
   InstallResult result = InstallSession(context, settings).Run(sink);
-  std::printf("result: %d\nprogress_posts: %ld\ndownload_posts: %ld\npeak_rss_kb: %ld\n",
-              static_cast<int>(result), sink.progressPosts, sink.downloadPosts, PeakResidentKb());
+  const long tailMs = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(sink.finished - sink.lastByte).count());
+  std::printf("result: %d\nprogress_posts: %ld\ndownload_posts: %ld\npeak_rss_kb: %ld\ntail_ms: %ld\n",
+              static_cast<int>(result), sink.progressPosts, sink.downloadPosts, PeakResidentKb(),
+              tailMs);
   return Installed(result) ? 0 : 1;
 }
