@@ -46,8 +46,6 @@ InstallResult ExtractionFailure(StepError error) {
   }
 }
 
-// At most the bytes the unpacked package takes, from its central directory: its data, and a block
-// more for each entry; false for an archive that cannot be read (extraction then says why).
 // Removes everything inside the folder, which stays.
 bool EmptyFolder(const WString& folder) {
   std::vector<FolderItem> items;
@@ -57,6 +55,8 @@ bool EmptyFolder(const WString& folder) {
   return empty;
 }
 
+// At most the bytes the unpacked package takes, from its central directory: its data, and a block
+// more for each entry; false for an archive that cannot be read (extraction then says why).
 bool UnpackedSize(const WString& archive, uint64_t& bytes) {
   PackageReader reader;
   if (reader.Open(archive) != StepError::kNone) return false;
