@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -37,6 +39,7 @@ StepError ReplaceInUse(PackageReader& reader, int index, const WString& destinat
 
 // How many threads unpack: one per core, at most kMaxThreads, never more than there is work.
 constexpr unsigned kMaxThreads = 4;
+constexpr std::chrono::milliseconds kRelayInterval(10);
 unsigned ThreadCount(size_t work) {
   unsigned cores = std::thread::hardware_concurrency();
   unsigned threads = std::min(cores == 0 ? 1u : cores, kMaxThreads);
@@ -104,7 +107,9 @@ class EntryWorkers {
       bool ended;
       {
         std::unique_lock<std::mutex> guard(lock);
-        changed.wait(guard, [&] { return done > relayed || running == 0; });
+        // Woken when the workers end, else every few milliseconds: a wake-up per entry would
+        // cost the workers more than the relaying does.
+        changed.wait_for(guard, kRelayInterval, [&] { return running == 0; });
         finished = done;
         ended = running == 0;
       }
@@ -141,7 +146,6 @@ class EntryWorkers {
       }
       std::lock_guard<std::mutex> guard(lock);
       ++done;
-      changed.notify_one();
     }
   }
 
@@ -215,11 +219,13 @@ StepResult ExtractEntries(const WString& archivePath, const WString& installDir,
                    [&](int a, int b) { return plans[a].size > plans[b].size; });
   const unsigned threads = clash ? 1 : ThreadCount(order.size());
   if (threads > 1) {
-    // Parents first, so that no two threads make the same folder at once.
+    // Parents first, each once, so that no two threads make the same folder at once.
+    std::set<WString> parents;
     for (int i : order) {
       const WString& name = plans[i].name;
       const size_t cut = name.find_last_of(u"\\/", plans[i].folder ? name.size() - 2 : WString::npos);
-      if (cut != WString::npos && cut > 0) CreateFolder(installDir + name.substr(0, cut));
+      if (cut != WString::npos && cut > 0 && parents.insert(name.substr(0, cut)).second)
+        CreateFolder(installDir + name.substr(0, cut));
     }
   } else {
     std::sort(order.begin(), order.end());
