@@ -138,9 +138,11 @@ InstallOutcome InstallSession::Download(const WString& archive, PackageStream& s
   // One client serves every attempt and lives as long as the run.
   HttpClient client;
   if (settings.stallSeconds > 0) client.SetStallSeconds(settings.stallSeconds);
-  client.SetBlockWritten(
-      [&stream](int64_t size, bool fromZero) { stream.BlockWritten(size, fromZero); });
-  stream.Start();
+  if (settings.unpackWhileDownloading) {
+    client.SetBlockWritten(
+        [&stream](int64_t size, bool fromZero) { stream.BlockWritten(size, fromZero); });
+    stream.Start();
+  }
   const char* url = settings.packageUrl.c_str();
   bool lastStored = false;
   int attempts = 0;

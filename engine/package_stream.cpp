@@ -19,7 +19,17 @@ PackageStream::PackageStream(const WString& archivePath, const WString& stagingF
                              UnchangedFile unchanged)
     : archive_(archivePath), staging_(stagingFolder), unchanged_(std::move(unchanged)) {}
 
-void PackageStream::Start() { thread_ = std::thread([this] { Follow(); }); }
+void PackageStream::Start() {
+  try {
+    thread_ = std::thread([this] {
+      Follow();
+      if (headers_) std::fclose(headers_);
+      headers_ = nullptr;
+    });
+  } catch (...) {  // no thread: everything is unpacked once the package is whole
+    Discard();
+  }
+}
 
 void PackageStream::AttemptStarting() {
   std::lock_guard<std::mutex> guard(lock_);
@@ -60,15 +70,18 @@ bool PackageStream::WaitFor(uint64_t bytes) {
   return available_ >= bytes && !stopping_ && !discarded_;
 }
 
-// Each read opens the file anew: between attempts the download moves it aside and back.
+// The file stays open between reads (shared: between attempts the download moves it aside and
+// back); a read that fails opens it anew the next time.
 bool PackageStream::ReadAt(uint64_t offset, size_t size, std::string& bytes) {
-  std::FILE* file = OpenFileSharedForReading(archive_);
-  if (!file) return false;
+  if (!headers_) headers_ = OpenFileSharedForReading(archive_);
+  if (!headers_) return false;
   bytes.resize(size);
-  const bool read = std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
-                    std::fread(&bytes[0], 1, size, file) == size;
-  std::fclose(file);
-  return read;
+  if (std::fseek(headers_, static_cast<long>(offset), SEEK_SET) == 0 &&
+      std::fread(&bytes[0], 1, size, headers_) == size)
+    return true;
+  std::fclose(headers_);
+  headers_ = nullptr;
+  return false;
 }
 
 void PackageStream::Follow() {

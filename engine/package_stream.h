@@ -1,5 +1,6 @@
 #pragma once
 #include <condition_variable>
+#include <cstdio>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -83,6 +84,7 @@ class PackageStream {
 
   // The thread's own, read by others only after Stop.
   std::thread thread_;
+  std::FILE* headers_ = nullptr;  // the archive, for reading headers
   std::vector<Unpacked> entries_;
   DestinationClashes clashes_;
   bool reachedDirectory_ = false;
