@@ -171,7 +171,10 @@ InstallOutcome InstallSession::Download(const WString& archive, PackageStream& s
     return {InstallResult::kDownloadFailed,
             FormatString("no package after %d download attempts", attempts)};
   }
-  const std::string digest = Sha256OfFile(archive);
+  // The stream hashed the package as it arrived; without it, the whole file is read now.
+  stream.Stop();
+  std::string digest = stream.Digest();
+  if (digest.empty()) digest = Sha256OfFile(archive);
   sink->PackageReceived(GetFileSize64(archive), digest);
   if (!settings.packageSha256.empty() && digest != settings.packageSha256)
     return {InstallResult::kPackageDamaged, "the package is not the pinned one"};

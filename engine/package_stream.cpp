@@ -1,5 +1,6 @@
 #include "engine/package_stream.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "engine/entry_name.h"
@@ -29,6 +30,56 @@ void PackageStream::Start() {
   } catch (...) {  // no thread: everything is unpacked once the package is whole
     Discard();
   }
+  try {
+    hashThread_ = std::thread([this] { Hash(); });
+  } catch (...) {
+    hashFailed_ = true;  // the whole file is hashed afterwards
+  }
+}
+
+void PackageStream::Hash() {
+  constexpr size_t kChunk = 256 * 1024;
+  std::FILE* file = nullptr;
+  std::vector<char> chunk(kChunk);
+  for (;;) {
+    uint64_t until = 0;
+    {
+      std::unique_lock<std::mutex> guard(lock_);
+      changed_.wait(guard, [&] { return available_ > hashed_ || stopping_ || discarded_; });
+      if (discarded_) break;
+      if (available_ == hashed_) break;  // stopping, and everything is hashed
+      until = available_;
+    }
+    if (!file) file = OpenFileSharedForReading(archive_);
+    if (!file || std::fseek(file, static_cast<long>(hashed_), SEEK_SET) != 0) {
+      // Moved aside between attempts: the next block brings it back.
+      if (file) std::fclose(file);
+      file = nullptr;
+      std::unique_lock<std::mutex> guard(lock_);
+      const uint64_t seen = blocks_;
+      changed_.wait(guard, [&] { return blocks_ > seen || stopping_ || discarded_; });
+      if (stopping_ && blocks_ == seen) {
+        hashFailed_ = true;
+        break;
+      }
+      continue;
+    }
+    while (hashed_ < until) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, until - hashed_));
+      if (std::fread(chunk.data(), 1, n, file) != n || !hash_.Update(chunk.data(), n)) {
+        hashFailed_ = true;
+        break;
+      }
+      hashed_ += n;
+    }
+    if (hashFailed_) break;
+  }
+  if (file) std::fclose(file);
+}
+
+std::string PackageStream::Digest() {
+  if (!kept_ || hashFailed_ || hashed_ == 0 || GetFileSize64(archive_) != hashed_) return std::string();
+  return hash_.HexDigest();
 }
 
 void PackageStream::AttemptStarting() {
@@ -55,6 +106,7 @@ void PackageStream::Stop() {
     changed_.notify_all();
   }
   if (thread_.joinable()) thread_.join();
+  if (hashThread_.joinable()) hashThread_.join();
   std::lock_guard<std::mutex> guard(lock_);
   if (discarded_) kept_ = false;
 }

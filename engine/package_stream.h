@@ -10,6 +10,7 @@
 #include "engine/destination_clashes.h"
 #include "engine/extract_package.h"
 #include "engine/local_header.h"
+#include "sys/sha256.h"
 #include "sys/file_system.h"
 #include "sys/text.h"
 
@@ -23,6 +24,8 @@
 // - A file that starts again from zero in a later attempt (or shrinks) discards the stream: what
 //   was unpacked is then worth nothing (Kept() is false). A resumed transfer continues it.
 // - Nothing is trusted until Check has compared the central directory with what was unpacked.
+// - A second thread hashes the file as it arrives, so that the pin is checked without reading
+//   the whole package again.
 class PackageStream {
  public:
   // `unchanged` (may be null) is asked about each file entry as ExtractPackageWithReason asks.
@@ -37,6 +40,10 @@ class PackageStream {
   void BlockWritten(int64_t fileSize, bool fromZero);
   // The download is over: the thread stops after the entry it is unpacking.
   void Stop();
+
+  // After Stop: the SHA-256 of the whole archive file, taken as it arrived; empty when it could
+  // not be (the file started again, a read failed, or the file is not what was hashed).
+  std::string Digest();
 
   // After Stop: false when the stream was discarded and staging must be emptied.
   bool Kept() const { return kept_; }
@@ -62,6 +69,8 @@ class PackageStream {
 
   enum class Outcome { kDone, kRetry, kDiscard };
   void Follow();
+  // The digest thread: hashes the file's bytes as they arrive, to the end once stopping.
+  void Hash();
   // Waits until `bytes` of the file are there; false when the stream ends first.
   bool WaitFor(uint64_t bytes);
   bool ReadAt(uint64_t offset, size_t size, std::string& bytes);
@@ -84,6 +93,10 @@ class PackageStream {
 
   // The thread's own, read by others only after Stop.
   std::thread thread_;
+  std::thread hashThread_;
+  Sha256 hash_;          // the digest thread's own
+  uint64_t hashed_ = 0;  // bytes hashed
+  bool hashFailed_ = false;
   std::FILE* headers_ = nullptr;  // the archive, for reading headers
   std::vector<Unpacked> entries_;
   DestinationClashes clashes_;

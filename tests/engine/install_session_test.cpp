@@ -757,6 +757,9 @@ TEST_F(InstallSessionTest, DroppedTransferEndsWhole) {
     std::vector<WString> served;
     const std::string target = ServePaced(bytes, served, drop + c.query);
     settings.packageUrl = test_server::Url(target);
+    // The digest taken while the package arrived (or, started again, of the whole file) is
+    // the pinned one.
+    settings.packageSha256 = Sha256OfFile(served.back());
     RecordingSink sink("/stream-drop-" + RandomTag());
     EXPECT_TRUE(Installed(InstallSession(context, settings).Run(sink))) << c.query;
     EXPECT_EQ(sink.attempts.size(), 2u) << c.query;
