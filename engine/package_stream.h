@@ -10,8 +10,8 @@
 #include "engine/destination_clashes.h"
 #include "engine/extract_package.h"
 #include "engine/local_header.h"
-#include "sys/sha256.h"
 #include "sys/file_system.h"
+#include "sys/sha256.h"
 #include "sys/text.h"
 
 // Unpacks the package while it downloads. A thread follows the local headers behind the bytes
@@ -22,7 +22,7 @@
 //
 // - The download writes the archive as always and calls BlockWritten after each block.
 // - A file that starts again from zero in a later attempt (or shrinks) discards the stream: what
-//   was unpacked is then worth nothing (Kept() is false). A resumed transfer continues it.
+//   was unpacked is then worth nothing (Check says kDiscarded). A resumed transfer continues it.
 // - Nothing is trusted until Check has compared the central directory with what was unpacked.
 // - A second thread hashes the file as it arrives, so that the pin is checked without reading
 //   the whole package again.
@@ -38,15 +38,14 @@ class PackageStream {
   // Download thread: a new attempt begins; then each block that reached the file.
   void AttemptStarting();
   void BlockWritten(int64_t fileSize, bool fromZero);
-  // The download is over: the thread stops after the entry it is unpacking.
+  // The download is over: the follower stops after the entry it is unpacking, the digest thread
+  // once it has hashed the rest. Only then may the results below be read.
   void Stop();
 
   // After Stop: the SHA-256 of the whole archive file, taken as it arrived; empty when it could
   // not be (the file started again, a read failed, or the file is not what was hashed).
   std::string Digest();
 
-  // After Stop: false when the stream was discarded and staging must be emptied.
-  bool Kept() const { return kept_; }
   int UnpackedCount() const { return static_cast<int>(entries_.size()); }
 
   enum class Verdict { kAgrees, kDisagrees, kDiscarded };
