@@ -13,6 +13,7 @@ constexpr uint16_t kStored = 0;
 constexpr uint16_t kDeflated = 8;
 // The reader seeks with the C runtime's long; past this the entries wait for the directory.
 constexpr uint64_t kFollowLimit = 0x7FFFFFFF;
+constexpr uint64_t kHashStep = 1 << 20;
 
 }  // namespace
 
@@ -45,9 +46,14 @@ void PackageStream::Hash() {
     uint64_t until = 0;
     {
       std::unique_lock<std::mutex> guard(lock_);
-      changed_.wait(guard, [&] { return available_ > hashed_ || stopping_ || discarded_; });
+      // A megabyte at a time while the download goes on: a wake-up per block costs more.
+      hashWants_ = hashed_ + kHashStep;
+      changed_.wait(guard, [&] { return available_ >= hashWants_ || stopping_ || discarded_; });
       if (discarded_) break;
-      if (available_ == hashed_) break;  // stopping, and everything is hashed
+      if (available_ == hashed_) {
+        if (stopping_) break;  // everything is hashed
+        continue;
+      }
       until = available_;
     }
     if (!file) file = OpenFileSharedForReading(archive_);
@@ -57,6 +63,7 @@ void PackageStream::Hash() {
       file = nullptr;
       std::unique_lock<std::mutex> guard(lock_);
       const uint64_t seen = blocks_;
+      anyBlockWanted_ = true;
       changed_.wait(guard, [&] { return blocks_ > seen || stopping_ || discarded_; });
       if (stopping_ && blocks_ == seen) {
         hashFailed_ = true;
@@ -96,7 +103,11 @@ void PackageStream::BlockWritten(int64_t fileSize, bool fromZero) {
   newAttempt_ = false;
   available_ = size;
   ++blocks_;
-  changed_.notify_all();
+  // Only a block that brings what a waiting thread needs wakes the threads.
+  if (discarded_ || anyBlockWanted_ || available_ >= followerWants_ || available_ >= hashWants_) {
+    anyBlockWanted_ = false;
+    changed_.notify_all();
+  }
 }
 
 void PackageStream::Stop() {
@@ -118,6 +129,7 @@ void PackageStream::Discard() {
 
 bool PackageStream::WaitFor(uint64_t bytes) {
   std::unique_lock<std::mutex> guard(lock_);
+  followerWants_ = bytes;
   changed_.wait(guard, [&] { return available_ >= bytes || stopping_ || discarded_; });
   return available_ >= bytes && !stopping_ && !discarded_;
 }
@@ -149,6 +161,7 @@ void PackageStream::Follow() {
     }
     auto retry = [&] {  // the file is moved aside for a moment: wait for the next block
       std::unique_lock<std::mutex> guard(lock_);
+      anyBlockWanted_ = true;
       changed_.wait(guard, [&] { return blocks_ > retryAfter || stopping_ || discarded_; });
       return !stopping_ && !discarded_;
     };

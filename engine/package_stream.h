@@ -87,6 +87,10 @@ class PackageStream {
   uint64_t available_ = 0;
   uint64_t blocks_ = 0;
   bool newAttempt_ = false;
+  // What the waiting threads wait for: a block wakes them only when it brings it.
+  uint64_t followerWants_ = 0;
+  uint64_t hashWants_ = 0;
+  bool anyBlockWanted_ = false;
   bool stopping_ = false;
   bool discarded_ = false;
 
