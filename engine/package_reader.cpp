@@ -77,8 +77,8 @@ bool PackageReader::CountEntries(uint64_t claimed) {
   if (claimed > static_cast<uint64_t>(INT_MAX)) return false;
   int walked = 0;
   inflatedBytes_ = 0;
-  // The header just stepped onto is parsed already: its size comes without another read.
   positions_.clear();
+  // The header just stepped onto is parsed already: its size comes without another read.
   auto addSize = [this] {
     unz64_file_pos position;
     if (unzGetFilePos64(Zip(zip_), &position) == UNZ_OK)
@@ -128,6 +128,7 @@ void PackageReader::Close() {
   positions_.clear();
 }
 
+// The next entry is a step on; any other is reached through its noted position.
 bool PackageReader::Seek(int index) {
   if (!zip_ || index < 0 || index >= count_) return false;
   if (index == current_) return true;
