@@ -1,7 +1,10 @@
-// bench_install URL CA_FILE FOLDER: one whole installation by the install session (download from
+// bench_install URL CA_FILE FOLDER [--classic]: one whole installation by the install session (download from
 // URL trusting CA_FILE, extraction into FOLDER, records, shortcuts, registration, launch), then
-// its own peak memory. Statistics events are counted, not sent: a window would send them.
+// its own peak memory and the time from the package's last byte to the finish (tail_ms).
+// --classic unpacks only once the package is whole. Statistics events are counted, not sent: a window would send them.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "bench/peak_memory.h"
@@ -11,24 +14,36 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 class CountingSink : public InstallSink {
  public:
   void Progress(int) override { ++progressPosts; }
-  void DownloadProgress(int64_t, int64_t, double) override { ++downloadPosts; }
+  void DownloadProgress(int64_t total, int64_t received, double) override {
+    ++downloadPosts;
+    // The transfer reports as data arrives: the first report of the whole size is the last byte.
+    if (total > 0 && received >= total && lastByte == Clock::time_point()) lastByte = Clock::now();
+  }
   long ReportEvent(const std::string&, const std::string&) override {
     ++events;
     return 0;
   }
-  void Finished(const InstallOutcome&) override {}
+  void StepDone(const std::string& text) override {
+    // "unpacked while downloading: N entries"
+    if (text.rfind("unpacked while downloading: ", 0) == 0) streamed = std::atol(text.c_str() + 28);
+  }
+  // The moment the finish page would be shown.
+  void Finished(const InstallOutcome&) override { finished = Clock::now(); }
 
-  long progressPosts = 0, downloadPosts = 0, events = 0;
+  long progressPosts = 0, downloadPosts = 0, events = 0, streamed = 0;
+  Clock::time_point lastByte, finished;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: bench_install URL CA_FILE FOLDER\n");
+  if (argc != 4 && !(argc == 5 && std::string(argv[4]) == "--classic")) {
+    std::fprintf(stderr, "usage: bench_install URL CA_FILE FOLDER [--classic]\n");
     return 2;
   }
   HttpClient::SetCaFile(argv[2]);
@@ -40,9 +55,14 @@ int main(int argc, char** argv) {
   InstallSettings settings = InstallerSettings();
   settings.packageUrl = argv[1];
   settings.runNoteFile.clear();
+  settings.unpackWhileDownloading = argc == 4;
   CountingSink sink;
   InstallResult result = InstallSession(context, settings).Run(sink);
-  std::printf("result: %d\nprogress_posts: %ld\ndownload_posts: %ld\npeak_rss_kb: %ld\n",
-              static_cast<int>(result), sink.progressPosts, sink.downloadPosts, PeakResidentKb());
+  const long tailMs = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(sink.finished - sink.lastByte).count());
+  std::printf("result: %d\nprogress_posts: %ld\ndownload_posts: %ld\npeak_rss_kb: %ld\ntail_ms: %ld\n"
+              "streamed_entries: %ld\n",
+              static_cast<int>(result), sink.progressPosts, sink.downloadPosts, PeakResidentKb(),
+              tailMs, sink.streamed);
   return Installed(result) ? 0 : 1;
 }

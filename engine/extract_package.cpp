@@ -1,11 +1,20 @@
 #include "engine/extract_package.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <random>
+#include <set>
+#include <thread>
 #include <vector>
 
+#include "engine/destination_clashes.h"
 #include "engine/entry_name.h"
 #include "engine/package_reader.h"
+#include "sys/environment.h"
 #include "sys/file_system.h"
 
 namespace {
@@ -28,9 +37,140 @@ StepError ReplaceInUse(PackageReader& reader, int index, const WString& destinat
   return reader.Extract(index, destination);
 }
 
+// How many threads unpack: one per core, at most kMaxThreads, never more than there is work.
+constexpr unsigned kMaxThreads = 4;
+constexpr std::chrono::milliseconds kRelayInterval(10);
+unsigned ThreadCount(size_t work) {
+  unsigned cores = std::thread::hardware_concurrency();
+  unsigned threads = std::min(cores == 0 ? 1u : cores, kMaxThreads);
+  return static_cast<unsigned>(std::min<size_t>(threads, std::max<size_t>(work, 1)));
+}
+
+// One entry to write, and what came of it.
+struct EntryPlan {
+  WString archiveName;  // as the archive gives it; empty when its header could not be read
+  WString name;         // cleaned; empty: nothing to write
+  uint64_t size = 0;
+  bool folder = false;
+  bool write = false;
+  StepError error = StepError::kNone;
+  bool empty = false;  // came out as a file of 0 bytes
+};
+
+// Workers take entries from one list, biggest first, each with its own reader; the calling thread
+// only relays the progress, so that the caller hears everything on its own thread.
+class EntryWorkers {
+ public:
+  EntryWorkers(const WString& archivePath, const WString& installDir, const WString& tempDir,
+               std::vector<EntryPlan>& plans, std::vector<int> order)
+      : archivePath(archivePath), installDir(installDir), tempDir(tempDir), plans(plans),
+        order(std::move(order)) {}
+
+  // Runs `threads` workers (the first one on `reader`) and calls `entryDone` on this thread once
+  // for every entry finished.
+  void Run(PackageReader& reader, unsigned threads, const std::function<void()>& entryDone) {
+    std::vector<std::thread> started;
+    auto start = [&](std::function<void()> work) {
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        ++running;
+      }
+      try {
+        started.emplace_back([this, work] {
+          try {
+            work();
+          } catch (...) {  // its reader could not be made: the others take the work
+          }
+          Leave();
+        });
+        return true;
+      } catch (...) {  // fewer threads: the others take the work
+        Leave();
+        return false;
+      }
+    };
+    if (!start([this, &reader] { Work(reader); })) {
+      Work(reader);  // no thread at all: this one does everything, the progress comes after
+    }
+    for (unsigned t = 1; t < threads; ++t) {
+      if (!start([this] {
+            PackageReader own;
+            if (own.Open(archivePath) == StepError::kNone) Work(own);
+          }))
+        break;
+    }
+    // The caller hears of each entry on this thread; whatever it throws waits for the workers.
+    std::exception_ptr thrown;
+    size_t relayed = 0;
+    for (;;) {
+      size_t finished;
+      bool ended;
+      {
+        std::unique_lock<std::mutex> guard(lock);
+        // Woken when the workers end, else every few milliseconds: a wake-up per entry would
+        // cost the workers more than the relaying does.
+        changed.wait_for(guard, kRelayInterval, [&] { return running == 0; });
+        finished = done;
+        ended = running == 0;
+      }
+      for (; relayed < finished; ++relayed) {
+        try {
+          if (!thrown) entryDone();
+        } catch (...) {
+          thrown = std::current_exception();
+        }
+      }
+      if (ended) break;
+    }
+    for (std::thread& t : started) t.join();
+    if (thrown) std::rethrow_exception(thrown);
+  }
+
+ private:
+  void Work(PackageReader& reader) {
+    for (;;) {
+      const size_t next = taken.fetch_add(1);
+      if (next >= order.size()) return;
+      const int i = order[next];
+      EntryPlan& plan = plans[i];
+      try {
+        const WString destination = installDir + plan.name;
+        DeleteFilePath(destination);
+        StepError first = reader.Extract(i, destination);
+        if (first != StepError::kNone &&
+            ReplaceInUse(reader, i, destination, installDir, tempDir) != StepError::kNone)
+          plan.error = first;
+        plan.empty = !plan.folder && GetFileSize64(destination) == 0;
+      } catch (...) {
+        plan.error = StepError::kUnexpected;
+      }
+      std::lock_guard<std::mutex> guard(lock);
+      ++done;
+    }
+  }
+
+  void Leave() {
+    std::lock_guard<std::mutex> guard(lock);
+    --running;
+    changed.notify_one();
+  }
+
+  const WString& archivePath;
+  const WString& installDir;
+  const WString& tempDir;
+  std::vector<EntryPlan>& plans;
+  const std::vector<int> order;
+  std::atomic<size_t> taken{0};
+  std::mutex lock;
+  std::condition_variable changed;
+  size_t done = 0;
+  int running = 0;
+};
+
 StepResult ExtractEntries(const WString& archivePath, const WString& installDir,
                           const WString& tempDir, const std::function<void(int)>& progress,
-                          const EntryFailure& entryFailed, const UnchangedFile& unchanged) {
+                          const EntryFailure& entryFailed, const UnchangedFile& unchanged,
+                          const std::vector<bool>& unpacked) {
   StepResult result;
   PackageReader reader;
   if (StepError opened = reader.Open(archivePath); opened != StepError::kNone) {
@@ -39,43 +179,70 @@ StepResult ExtractEntries(const WString& archivePath, const WString& installDir,
   }
   const int n = reader.EntryCount();
   result.items = n;
-  std::vector<WString> emptyFiles;
-  std::vector<WString> names(static_cast<size_t>(n));
-  std::vector<WString> archiveNames(static_cast<size_t>(n));
-  auto fail = [&](int i, StepError why) {
-    if (why == StepError::kNone) return;
-    result.Fail(why);
-    if (entryFailed)
-      entryFailed(archiveNames[i].empty() ? FormatString(u"#%d", i) : archiveNames[i], why);
+  std::vector<EntryPlan> plans(static_cast<size_t>(n));
+  int finished = 0;
+  auto entryDone = [&] {
+    if (progress) progress(static_cast<int>(static_cast<double>(finished) / n * 45 + 50));
+    ++finished;
   };
 
+  // The headers are read in order on this thread; what needs no writing counts as done at once.
+  std::vector<int> order;
+  DestinationClashes clashes;
+  bool clash = false;
   for (int i = 0; i < n; ++i) {
+    EntryPlan& plan = plans[i];
     PackageEntry entry;
-    WString destination;
-    bool keep = false;
     if (!reader.Entry(i, entry)) {
-      fail(i, StepError::kEntryNotRead);
+      plan.error = StepError::kEntryNotRead;
     } else if (entry.nameTooLong) {
-      fail(i, StepError::kNameTooLong);
+      plan.error = StepError::kNameTooLong;
     } else {
-      archiveNames[i] = entry.name;
-      names[i] = CleanEntryName(entry.name);
-      destination = installDir + names[i];
-      if (!names[i].empty() && PathTooLong(destination)) {
-        fail(i, StepError::kNameTooLong);
-        names[i].clear();
+      plan.archiveName = entry.name;
+      plan.name = CleanEntryName(entry.name);
+      plan.size = entry.size;
+      plan.folder = entry.folder;
+      if (!plan.name.empty() && PathTooLong(installDir + plan.name)) {
+        plan.error = StepError::kNameTooLong;
+        plan.name.clear();
       }
-      keep = unchanged && !entry.folder && !names[i].empty() &&
-             unchanged(names[i], entry.size, entry.crc);
+      if (!plan.name.empty() && clashes.Add(plan.name, plan.folder)) clash = true;
+      const bool inPlace = static_cast<size_t>(i) < unpacked.size() && unpacked[i];
+      plan.write = !plan.name.empty() && !inPlace &&
+                   !(unchanged && !entry.folder && unchanged(plan.name, entry.size, entry.crc));
     }
-    if (!names[i].empty() && !keep) {
-      DeleteFilePath(destination);
-      if (StepError first = reader.Extract(i, destination); first != StepError::kNone &&
-          ReplaceInUse(reader, i, destination, installDir, tempDir) != StepError::kNone)
-        fail(i, first);
-      if (GetFileSize64(destination) == 0) emptyFiles.push_back(names[i]);
+    if (plan.write) order.push_back(i);
+    else entryDone();
+  }
+  // Big entries first, so that no thread is left with a big one at the end.
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return plans[a].size > plans[b].size; });
+  const unsigned threads = clash ? 1 : ThreadCount(order.size());
+  if (threads > 1) {
+    // Parents first, each once, so that no two threads make the same folder at once.
+    std::set<WString> parents;
+    for (int i : order) {
+      const WString& name = plans[i].name;
+      const size_t cut = name.find_last_of(u"\\/", plans[i].folder ? name.size() - 2 : WString::npos);
+      if (cut != WString::npos && cut > 0 && parents.insert(name.substr(0, cut)).second)
+        CreateFolder(installDir + name.substr(0, cut));
     }
-    if (progress) progress(static_cast<int>(static_cast<double>(i) / n * 45 + 50));
+  } else {
+    std::sort(order.begin(), order.end());
+  }
+  EntryWorkers(archivePath, installDir, tempDir, plans, std::move(order))
+      .Run(reader, threads, entryDone);
+
+  // Failures are told in the archive's order, whichever thread met them first.
+  std::vector<WString> emptyFiles;
+  for (int i = 0; i < n; ++i) {
+    if (plans[i].error != StepError::kNone) {
+      result.Fail(plans[i].error);
+      if (entryFailed)
+        entryFailed(plans[i].archiveName.empty() ? FormatString(u"#%d", i) : plans[i].archiveName,
+                    plans[i].error);
+    }
+    if (plans[i].empty) emptyFiles.push_back(plans[i].name);
   }
   reader.Close();
   if (emptyFiles.empty()) return result;
@@ -86,12 +253,15 @@ StepResult ExtractEntries(const WString& archivePath, const WString& installDir,
     return result;
   }
   for (int i = 0; i < n && i < reader.EntryCount(); ++i) {
-    if (names[i].empty() ||
-        std::find(emptyFiles.begin(), emptyFiles.end(), names[i]) == emptyFiles.end())
+    const WString& name = plans[i].name;
+    if (name.empty() || std::find(emptyFiles.begin(), emptyFiles.end(), name) == emptyFiles.end())
       continue;
-    WString destination = installDir + names[i];
+    WString destination = installDir + name;
     DeleteFilePath(destination);
-    fail(i, reader.Extract(i, destination));
+    if (StepError why = reader.Extract(i, destination); why != StepError::kNone) {
+      result.Fail(why);
+      if (entryFailed) entryFailed(plans[i].archiveName, why);
+    }
   }
   return result;
 }
@@ -109,9 +279,16 @@ StepResult ExtractPackageWithReason(const WString& archivePath, const WString& i
                                     const WString& tempDir, const std::function<void(int)>& progress,
                                     const EntryFailure& entryFailed,
                                     const UnchangedFile& unchanged) {
+  return ExtractRestOfPackage(archivePath, installDir, tempDir, progress, entryFailed, unchanged, {});
+}
+
+StepResult ExtractRestOfPackage(const WString& archivePath, const WString& installDir,
+                                const WString& tempDir, const std::function<void(int)>& progress,
+                                const EntryFailure& entryFailed, const UnchangedFile& unchanged,
+                                const std::vector<bool>& unpacked) {
   // Extraction runs on the background thread, where an escaping exception would end the process.
   try {
-    return ExtractEntries(archivePath, installDir, tempDir, progress, entryFailed, unchanged);
+    return ExtractEntries(archivePath, installDir, tempDir, progress, entryFailed, unchanged, unpacked);
   } catch (...) {
     StepResult result;
     result.Fail(StepError::kUnexpected);

@@ -1,11 +1,13 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/step_result.h"
 #include "sys/text.h"
 
-// Unpacks the product package into the install folder. Files that cannot be written (a program
+// Unpacks the product package into the install folder, on one thread per core (at most four),
+// biggest entries first, each thread with its own reader of the archive. Files that cannot be written (a program
 // of an older copy still running) are renamed to "<installDir><token><index>.del", moved to the
 // temporary folder under "<tempDir><token><index>.del", deleted at the next restart, and the
 // entry is written again. Entries that come out as empty files are written a second time after
@@ -30,6 +32,13 @@ StepResult ExtractPackageWithReason(const WString& archivePath, const WString& i
                                     const WString& tempDir, const std::function<void(int)>& progress,
                                     const EntryFailure& entryFailed = nullptr,
                                     const UnchangedFile& unchanged = nullptr);
+
+// The same for a package of which some entries are unpacked already (while it was arriving): entry
+// i is left as it is when unpacked[i] is set, and only counted for the progress.
+StepResult ExtractRestOfPackage(const WString& archivePath, const WString& installDir,
+                                const WString& tempDir, const std::function<void(int)>& progress,
+                                const EntryFailure& entryFailed, const UnchangedFile& unchanged,
+                                const std::vector<bool>& unpacked);
 
 // "%f" of a double drawn uniformly from [1.0, 2.0) by an mt19937 seeded from the system's
 // random source; a new generator per call.

@@ -6,11 +6,13 @@
 #include "engine/install_records.h"
 #include "engine/install_transaction.h"
 #include "engine/package_reader.h"
+#include "engine/package_stream.h"
 #include "engine/records_backup.h"
 #include "engine/shortcuts.h"
 #include "net/http_client.h"
 #include "sys/disk_space.h"
 #include "sys/file_system.h"
+#include "sys/file_tree.h"
 #include "sys/private_folder.h"
 #include "sys/process.h"
 #include "sys/sha256.h"
@@ -42,6 +44,15 @@ InstallResult ExtractionFailure(StepError error) {
     default:
       return InstallResult::kPackageDamaged;
   }
+}
+
+// Removes everything inside the folder, which stays.
+bool EmptyFolder(const WString& folder) {
+  std::vector<FolderItem> items;
+  if (!ListFolder(folder, items)) return false;
+  bool empty = true;
+  for (const FolderItem& item : items) empty = RemoveTree(folder + item.name) && empty;
+  return empty;
 }
 
 // At most the bytes the unpacked package takes, from its central directory: its data, and a block
@@ -93,11 +104,14 @@ InstallOutcome InstallSession::Install() {
   if (!temp.Create())
     return {InstallResult::kDownloadFailed, "no private folder for the download could be made"};
   const WString archive = temp.Path() + settings.product.productKey + u".zip";
-  InstallOutcome downloaded = Download(archive);
+  // The entries that arrive whole are unpacked into staging while the rest downloads.
+  PackageStream stream(archive, transaction.StagingFolder(), UnchangedInInstallFolder());
+  InstallOutcome downloaded = Download(archive, stream);
+  stream.Stop();
   if (downloaded.result != InstallResult::kSucceeded) return downloaded;
   InstallPhaseReached("downloaded");
 
-  InstallOutcome replaced = Replace(transaction, archive, temp.Path());
+  InstallOutcome replaced = Replace(transaction, archive, temp.Path(), stream);
   DeleteFilePath(archive);
   if (replaced.result != InstallResult::kSucceeded) return replaced;
 
@@ -107,10 +121,23 @@ InstallOutcome InstallSession::Install() {
           FormatString("installed; %d shortcut(s) or registration(s) failed", failed)};
 }
 
-InstallOutcome InstallSession::Download(const WString& archive) {
+UnchangedFile InstallSession::UnchangedInInstallFolder() const {
+  // A file the install folder already holds byte for byte stays where it is: a reinstall moves
+  // and later deletes only what changed.
+  return [installDir = context.installDir](const WString& name, uint64_t size, uint32_t crc) {
+    return FileHasContent(installDir + name, size, crc);
+  };
+}
+
+InstallOutcome InstallSession::Download(const WString& archive, PackageStream& stream) {
   // One client serves every attempt and lives as long as the run.
   HttpClient client;
   if (settings.stallSeconds > 0) client.SetStallSeconds(settings.stallSeconds);
+  if (settings.unpackWhileDownloading) {
+    client.SetBlockWritten(
+        [&stream](int64_t size, bool fromZero) { stream.BlockWritten(size, fromZero); });
+    stream.Start();
+  }
   const char* url = settings.packageUrl.c_str();
   bool lastStored = false;
   int attempts = 0;
@@ -118,6 +145,7 @@ InstallOutcome InstallSession::Download(const WString& archive) {
   // interrupted transfer aside and continues it in the next attempt); the file decides.
   auto attempt = [&](int index, const std::string& nameServers) {
     sink->DownloadAttempt(index, nameServers);
+    stream.AttemptStarting();
     client.DownloadFile(this, &OnTransfer, url, nameServers, archive);
     sink->DownloadFinished(index, nameServers, client.LastDownload());
     lastStored = client.LastDownload().stored;
@@ -139,7 +167,10 @@ InstallOutcome InstallSession::Download(const WString& archive) {
     return {InstallResult::kDownloadFailed,
             FormatString("no package after %d download attempts", attempts)};
   }
-  const std::string digest = Sha256OfFile(archive);
+  // The stream hashed the package as it arrived; without it, the whole file is read now.
+  stream.Stop();
+  std::string digest = stream.Digest();
+  if (digest.empty()) digest = Sha256OfFile(archive);
   sink->PackageReceived(GetFileSize64(archive), digest);
   if (!settings.packageSha256.empty() && digest != settings.packageSha256)
     return {InstallResult::kPackageDamaged, "the package is not the pinned one"};
@@ -147,8 +178,26 @@ InstallOutcome InstallSession::Download(const WString& archive) {
 }
 
 InstallOutcome InstallSession::Replace(InstallTransaction& transaction, const WString& archive,
-                                       const WString& tempFolder) {
+                                       const WString& tempFolder, PackageStream& stream) {
   std::string reason;
+  // What was unpacked while the package arrived counts only if the central directory agrees with
+  // it; a stream that was discarded leaves the classic way: everything unpacked now.
+  std::vector<bool> unpacked;
+  switch (stream.Check(unpacked, reason)) {
+    case PackageStream::Verdict::kAgrees:
+      sink->StepDone(FormatString("unpacked while downloading: %d entries", stream.UnpackedCount()));
+      break;
+    case PackageStream::Verdict::kDisagrees:
+      sink->StepDone("the package's directory disagrees with its entries: " + reason);
+      return {InstallResult::kPackageDamaged, "nothing of the package was put in place"};
+    case PackageStream::Verdict::kDiscarded:
+      if (stream.UnpackedCount() > 0) sink->StepDone("unpacking while downloading discarded");
+      if (!EmptyFolder(transaction.StagingFolder()))
+        return {InstallResult::kCannotWrite, "the staging folder could not be emptied; nothing changed"};
+      unpacked.clear();
+      break;
+  }
+  reason.clear();
   // Checked before unpacking; the write errors remain the real guard.
   uint64_t needed = 0, available = 0;
   if (UnpackedSize(archive, needed) &&
@@ -158,7 +207,7 @@ InstallOutcome InstallSession::Replace(InstallTransaction& transaction, const WS
                                              " free"};
 
   bool firstEntry = true;
-  const StepResult extraction = ExtractPackageWithReason(
+  const StepResult extraction = ExtractRestOfPackage(
       archive, transaction.StagingFolder(), tempFolder,
       [&](int percent) {
         sink->Progress(percent);
@@ -168,11 +217,7 @@ InstallOutcome InstallSession::Replace(InstallTransaction& transaction, const WS
       [this](const WString& entry, StepError why) {
         sink->StepDone("entry " + Utf16ToUtf8(entry) + ": " + StepErrorText(why));
       },
-      // A file the install folder already holds byte for byte stays where it is: a reinstall
-      // moves and later deletes only what changed.
-      [this](const WString& name, uint64_t size, uint32_t crc) {
-        return FileHasContent(context.installDir + name, size, crc);
-      });
+      UnchangedInInstallFolder(), unpacked);
   sink->StepDone(extraction.Ok()
                      ? FormatString("extraction: complete, %d entries", extraction.items)
                      : FormatString("extraction failed: %s, %d of %d entries failed",

@@ -2,12 +2,14 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/extract_package.h"
 #include "engine/install_context.h"
 #include "engine/install_result.h"
 #include "engine/install_settings.h"
 #include "engine/install_sink.h"
 
 class InstallTransaction;
+class PackageStream;
 
 // One installation, without a window, from the download to the launch; it owns the run's state
 // and its one outcome. The product afterwards is either the new version whole or the previous
@@ -16,8 +18,11 @@ class InstallTransaction;
 //  1. The package is downloaded into a private temporary folder (the first attempt with the
 //     system's name resolution, then one per fallback name server) and checked: its size, its
 //     pin. A server that only ever sends a file too small to be the package has a damaged one.
-//  2. It is unpacked whole into a staging folder beside the install folder (after a check that
-//     it fits), then swapped in by renames (InstallTransaction).
+//  2. It is unpacked into a staging folder beside the install folder, then swapped in by renames
+//     (InstallTransaction). The entries that arrive whole are unpacked while the rest downloads
+//     (PackageStream); once the package is whole and pinned, the central directory is checked
+//     against them (a disagreement refuses the package) and the rest is unpacked, after a check
+//     that it fits. A download that starts again from zero unpacks everything afterwards.
 //  3. The Uninstall entry and main.ini are required: when one fails, the swap and the records are
 //     undone and the run ends "cannot write".
 //  4. Committed. Shortcuts and registrations are not worth undoing: each failure is logged and
@@ -42,12 +47,14 @@ class InstallSession {
  private:
   static bool OnTransfer(void* session, int64_t total, int64_t received, double speed);
   InstallOutcome Install();
-  // Downloads and checks the package into `archive`; a failed outcome, or kSucceeded.
-  InstallOutcome Download(const WString& archive);
+  // Downloads and checks the package into `archive`, which `stream` follows; a failed outcome,
+  // or kSucceeded.
+  InstallOutcome Download(const WString& archive, PackageStream& stream);
   // Unpacks, swaps and records; the transaction is committed when it returns kSucceeded (and is
   // undone by its owner otherwise).
   InstallOutcome Replace(InstallTransaction& transaction, const WString& archive,
-                         const WString& tempFolder);
+                         const WString& tempFolder, PackageStream& stream);
+  UnchangedFile UnchangedInInstallFolder() const;
   // Shortcuts, registration, launch; how many of them failed.
   int FinishSteps();
 

@@ -36,6 +36,9 @@ struct InstallSettings {
   ComponentProfile components;
   long stallSeconds = 0;      // no byte this long: the attempt fails (0: the client's default)
   bool launchProduct = true;  // false for unattended installs: the product is not started
+  // Entries are unpacked while the package arrives; false unpacks only the whole package (the
+  // install benchmark compares both).
+  bool unpackWhileDownloading = true;
   // Where the session notes the run folder of a run in progress, so that the next start can
   // finish or undo a run that was cut off (a per-user file). Empty: no note, no recovery.
   WString runNoteFile;

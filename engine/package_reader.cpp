@@ -77,8 +77,12 @@ bool PackageReader::CountEntries(uint64_t claimed) {
   if (claimed > static_cast<uint64_t>(INT_MAX)) return false;
   int walked = 0;
   inflatedBytes_ = 0;
+  positions_.clear();
   // The header just stepped onto is parsed already: its size comes without another read.
   auto addSize = [this] {
+    unz64_file_pos position;
+    if (unzGetFilePos64(Zip(zip_), &position) == UNZ_OK)
+      positions_.push_back({position.pos_in_zip_directory, position.num_of_file});
     unz_file_info64 info;
     if (unzGetCurrentFileInfo64(Zip(zip_), &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK)
       inflatedBytes_ += info.uncompressed_size;
@@ -91,8 +95,27 @@ bool PackageReader::CountEntries(uint64_t claimed) {
       addSize();
     }
   }
+  if (positions_.size() != static_cast<size_t>(walked)) return false;
   count_ = walked;
   current_ = walked - 1;
+  return true;
+}
+
+StepError PackageReader::OpenArrivedEntry(const WString& archivePath, const LocalHeader& header) {
+  Close();
+  zip_ = OpenPartialZipFile(archivePath, header.DataEnd(), header.DirectoryOfOne());
+  if (!zip_) return StepError::kArchiveNotOpened;
+  if (!CountEntries(1)) {
+    Close();
+    return StepError::kArchiveDamaged;
+  }
+  return StepError::kNone;
+}
+
+bool PackageReader::DataStart(int index, uint64_t& start) {
+  if (!Seek(index) || unzOpenCurrentFile(Zip(zip_)) != UNZ_OK) return false;
+  start = unzGetCurrentFileZStreamPos64(Zip(zip_));
+  unzCloseCurrentFile(Zip(zip_));
   return true;
 }
 
@@ -102,24 +125,27 @@ void PackageReader::Close() {
   count_ = 0;
   current_ = -1;
   entryIndex_ = -1;
+  positions_.clear();
 }
 
-// Entries are visited in order, so stepping on from the current one is the usual move.
+// The next entry is a step on; any other is reached through its noted position.
 bool PackageReader::Seek(int index) {
   if (!zip_ || index < 0 || index >= count_) return false;
   if (index == current_) return true;
-  if (index < current_ || current_ < 0) {
-    if (unzGoToFirstFile(Zip(zip_)) != UNZ_OK) return false;
-    current_ = 0;
-  }
-  while (current_ < index) {
-    if (unzGoToNextFile(Zip(zip_)) != UNZ_OK) {
-      current_ = -1;
-      return false;
+  if (index == current_ + 1 && current_ >= 0) {
+    if (unzGoToNextFile(Zip(zip_)) == UNZ_OK) {
+      current_ = index;
+      return true;
     }
-    ++current_;
+  } else {
+    unz64_file_pos position{positions_[index].inDirectory, positions_[index].number};
+    if (unzGoToFilePos64(Zip(zip_), &position) == UNZ_OK) {
+      current_ = index;
+      return true;
+    }
   }
-  return true;
+  current_ = -1;
+  return false;
 }
 
 bool PackageReader::Entry(int index, PackageEntry& entry) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/local_header.h"
 #include "engine/step_result.h"
 #include "sys/file_system.h"
 #include "sys/text.h"
@@ -30,6 +31,9 @@ class PackageReader {
   // kArchiveNotOpened for a file that is not a readable archive, kArchiveDamaged when its
   // directory holds fewer entries than its end record claims.
   StepError Open(const WString& archivePath);
+  // Opens the one entry of an archive still arriving whose local header is `header` and whose
+  // data is already in the file: it is then entry 0, read and extracted as any other.
+  StepError OpenArrivedEntry(const WString& archivePath, const LocalHeader& header);
   void Close();
   int EntryCount() const { return count_; }
   // The sum of the entries' inflated sizes as the central directory states them.
@@ -44,14 +48,26 @@ class PackageReader {
   // created, write error, damaged data, wrong CRC, ...); a file that failed is removed again.
   StepError Extract(int index, const WString& path);
 
+  // Where entry `index`'s data starts in the archive, after its local header; false when the
+  // local header cannot be read or contradicts the directory (method, sizes, CRC).
+  bool DataStart(int index, uint64_t& start);
+
  private:
   bool Seek(int index);
   bool CountEntries(uint64_t claimed);
+
+  // Where each entry's directory header is, so that readers taking entries out of order (one per
+  // extraction thread) reach any of them without walking the directory again.
+  struct Position {
+    uint64_t inDirectory;
+    uint64_t number;
+  };
 
   void* zip_ = nullptr;  // unzFile
   int count_ = 0;
   uint64_t inflatedBytes_ = 0;
   int current_ = -1;
+  std::vector<Position> positions_;
   // The last entry read, so that extracting it right after reading it parses its header once.
   PackageEntry entry_;
   int entryIndex_ = -1;

@@ -139,6 +139,7 @@ struct Transfer {
   int64_t rangeStart = -1;     // Content-Range: first byte
   int64_t rangeTotal = -1;     // Content-Range: the whole file's size; -1: none or "*"
   int64_t contentLength = -1;  // -1: not announced
+  const std::function<void(int64_t, bool)>* written = nullptr;  // HttpClient::BlockWritten
 
   // The validator that names this version of the file for If-Range: a strong ETag, else the date.
   std::string Validator() const {
@@ -214,6 +215,9 @@ size_t WriteBlock(Transfer* transfer, long status, const char* data, size_t size
   if (transfer->body == Body::kRefused || !transfer->file) return 0;
   size_t written = std::fwrite(data, 1, size, transfer->file);
   transfer->received += static_cast<int64_t>(written);
+  if (transfer->written && *transfer->written && written == size &&
+      std::fflush(transfer->file) == 0)
+    (*transfer->written)(transfer->offset + transfer->received, transfer->offset == 0);
   return written;
 }
 
@@ -536,6 +540,7 @@ bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, 
     return false;
   }
   Transfer transfer{h, file, targetPath, resumed.size, resumed.validator, resumed.total};
+  transfer.written = &blockWritten;
   ProgressRecord progress{context, &transfer, receiver, std::chrono::seconds(stallSeconds), -1,
                           Clock::time_point()};
   curl_easy_setopt(h, CURLOPT_URL, url);

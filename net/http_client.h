@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -84,6 +85,12 @@ class HttpClient {
   // The last DownloadFile's figures.
   const DownloadOutcome& LastDownload() const { return lastDownload; }
 
+  // Called on the downloading thread after each block of a download's body is in the target file
+  // (flushed, so that other readers see it): the file's size, and whether this attempt started
+  // the file from zero rather than continuing a kept part.
+  using BlockWritten = std::function<void(int64_t fileSize, bool fromZero)>;
+  void SetBlockWritten(BlockWritten written) { blockWritten = std::move(written); }
+
   // How long a download may go without receiving a byte before it fails.
   void SetStallSeconds(long seconds) { stallSeconds = seconds; }
 
@@ -121,4 +128,5 @@ class HttpClient {
   long getTimeoutSeconds = 0;  // 0: the defaults
   KeptPart kept;
   DownloadOutcome lastDownload;
+  BlockWritten blockWritten;
 };

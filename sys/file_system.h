@@ -44,6 +44,11 @@ constexpr uint64_t kNoFileSize = ~uint64_t{0};
 // True when the platform cannot address the path (Windows: more than 259 characters).
 bool PathTooLong(const WString& path);
 
+// Gives a file written by NewFile with neither attributes nor permission bits (0) those it would
+// have got from `attributes` and `unixMode`: Windows sets the attributes; Linux keeps of the
+// file's permission bits only those `unixMode` (0666 when 0) has, and no write bit for read-only.
+bool ApplyFileMode(const WString& path, uint32_t attributes, uint32_t unixMode);
+
 // The user's temporary folder with its trailing separator, or empty. On Linux a private folder
 // made with mkdtemp once per process.
 WString GetTempFolder();

@@ -81,6 +81,15 @@ void RemoveTempFolder() {
 
 }  // namespace
 
+bool ApplyFileMode(const WString& path, uint32_t attributes, uint32_t unixMode) {
+  const std::string p = NativePath(path);
+  struct stat st;
+  if (lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  mode_t mode = st.st_mode & (unixMode ? (unixMode & 0777) : 0666);
+  if (attributes & kFileReadOnly) mode &= 07555;
+  return mode == (st.st_mode & 07777) || chmod(p.c_str(), mode) == 0;
+}
+
 bool DeleteFilePath(const WString& path) {
   std::string p = NativePath(path);
   struct stat st;

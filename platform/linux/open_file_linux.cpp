@@ -10,6 +10,8 @@ std::FILE* OpenFile(const WString& path, const char* mode) {
   return std::fopen(NativePath(path).c_str(), mode);
 }
 
+std::FILE* OpenFileSharedForReading(const WString& path) { return OpenFile(path, "rb"); }
+
 std::FILE* OpenRegularFileForWriting(const WString& path) {
   if (path.empty()) return nullptr;
   // No O_TRUNC: a refused file keeps its bytes. O_NONBLOCK: a pipe without a reader would

@@ -21,6 +21,11 @@ HANDLE Handle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
 }  // namespace
 
+bool ApplyFileMode(const WString& path, uint32_t attributes, uint32_t) {
+  const DWORD flags = attributes & (kFileReadOnly | kFileHidden | kFileSystem | kFileArchive);
+  return flags == 0 || SetFileAttributesW(W(path), flags) != 0;
+}
+
 bool DeleteFilePath(const WString& path) { return DeleteFileW(W(path)) != 0; }
 
 bool RenamePath(const WString& from, const WString& to) { return _wrename(W(from), W(to)) == 0; }

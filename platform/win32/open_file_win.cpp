@@ -14,6 +14,21 @@ std::FILE* OpenFile(const WString& path, const char* mode) {
   return _wfopen(W(path), W(wideMode));
 }
 
+std::FILE* OpenFileSharedForReading(const WString& path) {
+  if (path.empty()) return nullptr;
+  HANDLE handle = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* file = _fdopen(fd, "rb");
+  if (!file) _close(fd);
+  return file;
+}
+
 std::FILE* OpenRegularFileForWriting(const WString& path) {
   if (path.empty()) return nullptr;
   // The reparse point itself is opened, not what it points to; it is truncated only after the

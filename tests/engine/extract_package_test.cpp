@@ -271,6 +271,46 @@ TEST_F(ExtractPackageTest, DamagedEntryIsReportedAndTheRestExtracted) {
   EXPECT_EQ(progress, (std::vector<int>{50, 72}));
 }
 
+// The entries are shared among threads, biggest first; each damaged one is still reported, in the
+// archive's order, and leaves no partly written file, while every other entry lands whole.
+TEST_F(ExtractPackageTest, ParallelExtractionReportsEachDamagedEntry) {
+  std::vector<ZipItem> items;
+  for (int i = 0; i < 12; ++i) {
+    std::string data(i % 3 == 0 ? 400000 : 3000, static_cast<char>('a' + i));
+    for (size_t at = 0; at < data.size(); at += 97) data[at] = static_cast<char>(at * 7 + i);
+    if (i == 3 || i == 9) data.replace(data.size() / 2, 9, "DAMAGE-ME");
+    items.push_back({"d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".bin", data, 0, false,
+                     i == 3 || i == 9});
+  }
+  ASSERT_TRUE(MakeZip(archive, items));
+  std::string bytes = ReadWholeFile(archive);
+  for (size_t at = bytes.find("DAMAGE-ME"); at != std::string::npos; at = bytes.find("DAMAGE-ME", at + 1))
+    bytes[at] = 'X';
+  ASSERT_TRUE(WriteWholeFile(archive, bytes));
+
+  std::vector<std::string> failed;
+  StepResult result = ExtractPackageWithReason(
+      archive, install, temp, [this](int p) { progress.push_back(p); },
+      [&](const WString& entry, StepError why) {
+        failed.push_back(Utf16ToUtf8(entry) + ": " + StepErrorText(why));
+      });
+  EXPECT_EQ(result.error, StepError::kChecksumMismatch);
+  EXPECT_EQ(result.failures, 2);
+  const std::string why = StepErrorText(StepError::kChecksumMismatch);
+  EXPECT_EQ(failed, (std::vector<std::string>{"d3/f3.bin: " + why, "d1/f9.bin: " + why}));
+  for (int i = 0; i < 12; ++i) {
+    const WString path = install + Utf8ToUtf16(items[i].name);
+    if (i == 3 || i == 9)
+      EXPECT_FALSE(PathExists(path)) << i;
+    else
+      EXPECT_EQ(ReadWholeFile(path), items[i].data) << i;
+  }
+  std::vector<int> expected;
+  for (int i = 0; i < 12; ++i) expected.push_back(static_cast<int>(i / 12.0 * 45 + 50));
+  EXPECT_EQ(progress, expected);
+  EXPECT_TRUE(FolderNames(temp).empty());
+}
+
 // The end record's count sizes what extraction allocates: a crafted one must neither throw nor
 // ask for gigabytes, only be reported as a damaged archive.
 TEST_F(ExtractPackageTest, CraftedZip64EntryCountIsReportedAsDamage) {

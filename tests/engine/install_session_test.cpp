@@ -23,6 +23,7 @@
 #include "sys/registry.h"
 #include "sys/sha256.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/engine/raw_zip.h"
 #include "tests/engine/test_platform.h"
 #include "product/product_profile.h"
 #include "tests/net/test_server.h"
@@ -78,6 +79,17 @@ class RecordingSink : public InstallSink {
     std::lock_guard<std::mutex> guard(lock);
     attempts.push_back(std::to_string(attempt) + ":" + nameServers);
   }
+  void StepDone(const std::string& text) override {
+    std::lock_guard<std::mutex> guard(lock);
+    notes.push_back(text);
+  }
+  // The log line that starts with `prefix`, or empty text.
+  std::string Note(const std::string& prefix) {
+    std::lock_guard<std::mutex> guard(lock);
+    for (const std::string& note : notes)
+      if (note.rfind(prefix, 0) == 0) return note;
+    return std::string();
+  }
 
   std::vector<std::string> Steps() {
     std::lock_guard<std::mutex> guard(lock);
@@ -104,6 +116,7 @@ class RecordingSink : public InstallSink {
 
   std::mutex lock;
   std::vector<std::string> steps;
+  std::vector<std::string> notes;
   int downloadCalls = 0;
   int64_t lastReceived = 0;
 };
@@ -652,6 +665,149 @@ TEST_P(ReinstallTest, LeavesThePreviousVersionWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ReinstallTest, ::testing::ValuesIn(kReinstallCases),
                          [](const ::testing::TestParamInfo<ReinstallCase>& info) { return info.param.name; });
+
+// Entries unpacked while the package arrives. The server paces the package (rate=...) so that
+// its first entries are whole long before its last byte, and a big stored entry at its end keeps
+// the transfer going while they are unpacked.
+std::string RandomBytes(size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  std::mt19937 random(seed);
+  for (char& b : bytes) b = static_cast<char>(random());
+  return bytes;
+}
+
+constexpr int kPacedBytesPerSecond = 200000;
+const char kStreamedNote[] = "unpacked while downloading: ";
+
+std::string ServePaced(const std::string& bytes, std::vector<WString>& served, const std::string& query) {
+  const std::string name = "stream-" + RandomTag() + ".zip";
+  served.push_back(test_server::PackagesFolder() + Utf8ToUtf16(name));
+  EXPECT_TRUE(WriteWholeFile(served.back(), bytes));
+  return "/package/" + name + "?rate=" + std::to_string(kPacedBytesPerSecond) + query;
+}
+
+// Every file and folder below `root` with its permission bits and its bytes' digest, main.ini
+// left out.
+std::map<std::string, std::string> Tree(const WString& root) {
+  std::map<std::string, std::string> tree;
+  for (auto& e : fs::recursive_directory_iterator(fs::path(root))) {
+    const std::string name = fs::relative(e.path(), fs::path(root)).generic_u8string();
+    if (name == "main.ini") continue;
+    const auto perms = static_cast<int>(e.symlink_status().permissions());
+    tree[name] = e.is_directory() ? "folder " + std::to_string(perms)
+                                  : std::to_string(perms) + " md5 " +
+                                        Md5Hex(ReadWholeFile(Utf8ToUtf16(e.path().u8string())));
+  }
+  return tree;
+}
+
+std::vector<RawZipEntry> StreamedItems() {
+  std::vector<RawZipEntry> items = {
+      {"bin/", ""},
+      {"bin/app", "program", true, false, false, 0100755},
+      {"文档/说明.txt", "青禾 readme\n", true},
+      {"stored.bin", RandomBytes(5000, 1)},
+      {"empty.dat", ""},
+      {"zip64.txt", std::string(3000, 'z'), true, false, true},
+      {"数据/", ""},
+      {"数据/deflated.txt", std::string(20000, 'd'), true, false, false, 0100644},
+  };
+  // Entries whose sizes follow their data end the headers the stream can follow.
+  items.push_back({"later/descriptor.txt", std::string(4000, 'l'), true, true});
+  items.push_back({"later/descriptor64.bin", RandomBytes(3000, 2), false, true, true});
+  items.push_back({"later/after.txt", "after", true});
+  return items;
+}
+
+TEST_F(InstallSessionTest, StreamingGivesTheClassicTree) {
+  settings.launchProduct = false;
+  std::vector<RawZipEntry> items = StreamedItems();
+  // The followed entries first, the padding that keeps the transfer going before the descriptor
+  // entries.
+  items.insert(items.begin() + 8, {"padding.bin", RandomBytes(kPacedBytesPerSecond, 3)});
+  const std::string bytes = RawZip(items);
+  std::vector<WString> served;
+  settings.packageUrl = test_server::Url(ServePaced(bytes, served, ""));
+  RecordingSink sink("/stream-tree-" + RandomTag());
+  EXPECT_TRUE(Installed(InstallSession(context, settings).Run(sink)));
+  const std::string note = sink.Note(kStreamedNote);
+  EXPECT_NE(note, "") << "nothing was unpacked while the package arrived";
+  EXPECT_NE(note, std::string(kStreamedNote) + "0 entries");
+
+  const WString classic = scratch.path + u"classic" + sep;
+  const WString archive = scratch.path + u"classic.zip";
+  ASSERT_TRUE(WriteWholeFile(archive, bytes));
+  fs::create_directories(fs::path(classic));
+  ASSERT_TRUE(ExtractPackage(archive, classic, scratch.path, nullptr));
+  EXPECT_EQ(Tree(context.installDir), Tree(classic));
+  EXPECT_TRUE(ReadWholeFile(context.installDir + u"later" + sep + u"descriptor.txt") == std::string(4000, 'l'));
+  for (const WString& path : served) DeleteFilePath(path);
+}
+
+// A directory that disagrees with the local headers the stream followed refuses the package
+// whole: the previous version stays as it was.
+TEST_F(ReinstallTest, DisagreeingDirectoryIsRefusedWhole) {
+  settings.launchProduct = false;
+  settings.packageUrl = Serve(Version('A'), "A");
+  RecordingSink first("/disagree-a-" + RandomTag());
+  ASSERT_EQ(InstallSession(context, settings).Run(first), InstallResult::kSucceeded);
+  const InstalledState before = State();
+
+  for (DirectoryLie lie : {DirectoryLie::kOmitsEntry, DirectoryLie::kChangesSize, DirectoryLie::kChangesName}) {
+    const std::vector<RawZipEntry> items = {
+        {"only-B.txt", "B's own file"},
+        {"文档/说明.txt", "青禾 readme\nversion B\n"},
+        {"padding.bin", RandomBytes(kPacedBytesPerSecond, 4)},
+    };
+    settings.packageUrl = test_server::Url(ServePaced(RawZip(items, lie, 0), served, ""));
+    RecordingSink sink("/disagree-b-" + RandomTag());
+    EXPECT_EQ(InstallSession(context, settings).Run(sink), InstallResult::kPackageDamaged)
+        << static_cast<int>(lie);
+    EXPECT_NE(sink.Note("the package's directory disagrees"), "") << static_cast<int>(lie);
+    EXPECT_EQ(State(), before) << static_cast<int>(lie);
+    EXPECT_TRUE(FolderNames(folders.temporary).empty());
+  }
+}
+
+// A transfer dropped halfway continues where it stopped, and so does the stream; one that must
+// start again from zero (the server ignores ranges) unpacks the package afterwards instead.
+TEST_F(InstallSessionTest, DroppedTransferEndsWhole) {
+  settings.launchProduct = false;
+  std::vector<RawZipEntry> items = StreamedItems();
+  items.resize(8);
+  items.push_back({"padding.bin", RandomBytes(kPacedBytesPerSecond / 2, 5)});
+  items.push_back({"tail.txt", std::string(30000, 't'), true});
+  const std::string bytes = RawZip(items);
+  const std::string drop = "&drop=" + std::to_string(bytes.size() / 2);
+  struct Case {
+    const char* query;
+    const char* streamNote;
+  } cases[] = {{"", kStreamedNote}, {"&ranges=ignore", "unpacking while downloading discarded"}};
+  for (const Case& c : cases) {
+    std::vector<WString> served;
+    const std::string target = ServePaced(bytes, served, drop + c.query);
+    settings.packageUrl = test_server::Url(target);
+    // The digest taken while the package arrived (or, started again, of the whole file) is
+    // the pinned one.
+    settings.packageSha256 = Sha256OfFile(served.back());
+    RecordingSink sink("/stream-drop-" + RandomTag());
+    EXPECT_TRUE(Installed(InstallSession(context, settings).Run(sink))) << c.query;
+    EXPECT_EQ(sink.attempts.size(), 2u) << c.query;
+    EXPECT_NE(sink.Note(c.streamNote), "") << c.query;
+    const long long sent = test_server::Sent(target);
+    // Resumed: about the package once; started again: half of it more.
+    const long long size = static_cast<long long>(bytes.size());
+    if (*c.query == '\0') {
+      EXPECT_LT(sent, size + size / 4) << sent;
+    } else {
+      EXPECT_GT(sent, size + size / 4) << sent;
+    }
+    EXPECT_TRUE(ReadWholeFile(context.installDir + u"tail.txt") == std::string(30000, 't')) << c.query;
+    EXPECT_TRUE(ReadWholeFile(context.installDir + u"stored.bin") == RandomBytes(5000, 1)) << c.query;
+    EXPECT_EQ(ReadWholeFile(context.installDir + u"bin" + sep + u"app"), "program") << c.query;
+    for (const WString& path : served) DeleteFilePath(path);
+  }
+}
 
 // A fresh install that fails leaves no install folder behind.
 TEST_F(InstallSessionTest, FailedFreshInstallLeavesNoFolder) {

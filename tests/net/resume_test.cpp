@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "net/http_client.h"
+#include "sys/file_system.h"
 #include "test_server.h"
 
 namespace {
@@ -164,6 +165,44 @@ TEST_F(ResumeTest, KeptPartOnlyForTheSameDownload) {
     EXPECT_TRUE(Exists(target + u".partial"));
   }
   EXPECT_FALSE(Exists(target + u".partial"));
+}
+
+// Whoever follows the file as it arrives hears of each block once it is in the file: the size
+// grows, and a second attempt says whether it continued the kept part or started from zero.
+TEST_F(ResumeTest, BlockWrittenFollowsTheFile) {
+  struct Case {
+    const char* options;
+    bool resumed;
+  } cases[] = {{"", true}, {"&ranges=ignore", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string path = "/file/300000?drop=150000" + std::string(c.options) + "&run=" +
+                             test_server::UniqueTag();
+    struct Block {
+      int64_t size;
+      bool fromZero;
+      uint64_t onDisk;
+    };
+    std::vector<Block> blocks;
+    HttpClient client;
+    client.SetBlockWritten([&](int64_t size, bool fromZero) {
+      blocks.push_back({size, fromZero, GetFileSize64(target)});
+    });
+    EXPECT_FALSE(Download(client, path));
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(blocks.back().size, kDrop);
+    const size_t firstAttempt = blocks.size();
+    ASSERT_TRUE(Download(client, path));
+    ASSERT_GT(blocks.size(), firstAttempt);
+    EXPECT_EQ(blocks.back().size, kSize);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      EXPECT_EQ(blocks[i].onDisk, static_cast<uint64_t>(blocks[i].size)) << i;
+      EXPECT_EQ(blocks[i].fromZero, i < firstAttempt || !c.resumed) << i;
+      if (i > 0 && i != firstAttempt) {
+        EXPECT_GT(blocks[i].size, blocks[i - 1].size) << i;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ Paths (every listener):
         drop=OFFSET         the first request(s) for this target close the connection once the
                             body has reached byte OFFSET (counted from the start of the file)
         drops=K             how many requests drop (default 1)
+        rate=BYTES          the body is paced to BYTES per second (a slow network)
         ranges=ignore       Range is ignored: always 200 and the whole body
         validator=etag|modified|none|changing   which validators are sent (default both);
                             "changing" sends an ETag that differs on every request
@@ -283,8 +284,14 @@ class Handler(BaseHTTPRequestHandler):
         if drop is not None and hits <= int(option("drops", "1")):
             end = min(size, int(drop))
         offset = start
+        rate = int(option("rate", "0"))
+        began = time.monotonic()
         while offset < end:
-            block = read(offset, min(end - offset, 1 << 20))
+            if rate:  # blocks of a 50th of a second, each sent when its time has come
+                due = began + (offset - start) / rate
+                if due > time.monotonic():
+                    time.sleep(due - time.monotonic())
+            block = read(offset, min(end - offset, max(rate // 50, 16384) if rate else 1 << 20))
             if with_length:
                 self.wfile.write(block)
             else:

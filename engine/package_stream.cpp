@@ -1,0 +1,289 @@
+#include "engine/package_stream.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/entry_name.h"
+#include "engine/package_reader.h"
+#include "sys/open_file.h"
+
+namespace {
+
+constexpr uint16_t kStored = 0;
+constexpr uint16_t kDeflated = 8;
+// The reader seeks with the C runtime's long; past this the entries wait for the directory.
+constexpr uint64_t kFollowLimit = 0x7FFFFFFF;
+constexpr uint64_t kHashStep = 1 << 20;
+
+}  // namespace
+
+PackageStream::PackageStream(const WString& archivePath, const WString& stagingFolder,
+                             UnchangedFile unchanged)
+    : archive_(archivePath), staging_(stagingFolder), unchanged_(std::move(unchanged)) {}
+
+void PackageStream::Start() {
+  try {
+    thread_ = std::thread([this] {
+      Follow();
+      if (headers_) std::fclose(headers_);
+      headers_ = nullptr;
+    });
+  } catch (...) {  // no thread: everything is unpacked once the package is whole
+    Discard();
+  }
+  try {
+    hashThread_ = std::thread([this] { Hash(); });
+  } catch (...) {
+    hashFailed_ = true;  // the whole file is hashed afterwards
+  }
+}
+
+void PackageStream::Hash() {
+  constexpr size_t kChunk = 256 * 1024;
+  std::FILE* file = nullptr;
+  std::vector<char> chunk(kChunk);
+  for (;;) {
+    uint64_t until = 0;
+    {
+      std::unique_lock<std::mutex> guard(lock_);
+      // A megabyte at a time while the download goes on: a wake-up per block costs more.
+      hashWants_ = hashed_ + kHashStep;
+      changed_.wait(guard, [&] { return available_ >= hashWants_ || stopping_ || discarded_; });
+      if (discarded_) break;
+      if (available_ == hashed_) {
+        if (stopping_) break;  // everything is hashed
+        continue;
+      }
+      until = available_;
+    }
+    if (!file) file = OpenFileSharedForReading(archive_);
+    if (!file || std::fseek(file, static_cast<long>(hashed_), SEEK_SET) != 0) {
+      // Moved aside between attempts: the next block brings it back.
+      if (file) std::fclose(file);
+      file = nullptr;
+      std::unique_lock<std::mutex> guard(lock_);
+      const uint64_t seen = blocks_;
+      anyBlockWanted_ = true;
+      changed_.wait(guard, [&] { return blocks_ > seen || stopping_ || discarded_; });
+      if (stopping_ && blocks_ == seen) {
+        hashFailed_ = true;
+        break;
+      }
+      continue;
+    }
+    while (hashed_ < until) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, until - hashed_));
+      if (std::fread(chunk.data(), 1, n, file) != n || !hash_.Update(chunk.data(), n)) {
+        hashFailed_ = true;
+        break;
+      }
+      hashed_ += n;
+    }
+    if (hashFailed_) break;
+  }
+  if (file) std::fclose(file);
+}
+
+std::string PackageStream::Digest() {
+  if (!kept_ || hashFailed_ || hashed_ == 0 || GetFileSize64(archive_) != hashed_) return std::string();
+  return hash_.HexDigest();
+}
+
+void PackageStream::AttemptStarting() {
+  std::lock_guard<std::mutex> guard(lock_);
+  newAttempt_ = true;
+}
+
+void PackageStream::BlockWritten(int64_t fileSize, bool fromZero) {
+  std::lock_guard<std::mutex> guard(lock_);
+  const uint64_t size = static_cast<uint64_t>(fileSize);
+  // A later attempt that writes the file from its start again brings bytes that need not be the
+  // ones unpacked so far.
+  if ((newAttempt_ && fromZero && available_ > 0) || size < available_) discarded_ = true;
+  newAttempt_ = false;
+  available_ = size;
+  ++blocks_;
+  // Only a block that brings what a waiting thread needs wakes the threads.
+  if (discarded_ || anyBlockWanted_ || available_ >= followerWants_ || available_ >= hashWants_) {
+    anyBlockWanted_ = false;
+    changed_.notify_all();
+  }
+}
+
+void PackageStream::Stop() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopping_ = true;
+    changed_.notify_all();
+  }
+  if (thread_.joinable()) thread_.join();
+  if (hashThread_.joinable()) hashThread_.join();
+  std::lock_guard<std::mutex> guard(lock_);
+  if (discarded_) kept_ = false;
+}
+
+void PackageStream::Discard() {
+  std::lock_guard<std::mutex> guard(lock_);
+  discarded_ = true;
+}
+
+bool PackageStream::WaitFor(uint64_t bytes) {
+  std::unique_lock<std::mutex> guard(lock_);
+  followerWants_ = bytes;
+  changed_.wait(guard, [&] { return available_ >= bytes || stopping_ || discarded_; });
+  return available_ >= bytes && !stopping_ && !discarded_;
+}
+
+// The file stays open between reads (shared: between attempts the download moves it aside and
+// back); a read that fails opens it anew the next time.
+bool PackageStream::ReadAt(uint64_t offset, size_t size, std::string& bytes) {
+  if (!headers_) headers_ = OpenFileSharedForReading(archive_);
+  if (!headers_) return false;
+  bytes.resize(size);
+  if (std::fseek(headers_, static_cast<long>(offset), SEEK_SET) == 0 &&
+      std::fread(&bytes[0], 1, size, headers_) == size)
+    return true;
+  std::fclose(headers_);
+  headers_ = nullptr;
+  return false;
+}
+
+void PackageStream::Follow() {
+  uint64_t next = 0;
+  std::string bytes;
+  for (;;) {
+    LocalHeader header;
+    if (next + LocalHeader::kFixedSize > kFollowLimit || !WaitFor(next + 4)) return;
+    uint64_t retryAfter = 0;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      retryAfter = blocks_;
+    }
+    auto retry = [&] {  // the file is moved aside for a moment: wait for the next block
+      std::unique_lock<std::mutex> guard(lock_);
+      anyBlockWanted_ = true;
+      changed_.wait(guard, [&] { return blocks_ > retryAfter || stopping_ || discarded_; });
+      return !stopping_ && !discarded_;
+    };
+    if (!ReadAt(next, 4, bytes)) {
+      if (retry()) continue;
+      return;
+    }
+    const ZipRecord record = RecordAt(reinterpret_cast<const unsigned char*>(bytes.data()));
+    if (record == ZipRecord::kCentralDirectory) {
+      reachedDirectory_ = true;
+      return;
+    }
+    if (record != ZipRecord::kLocalHeader || !WaitFor(next + LocalHeader::kFixedSize)) return;
+    if (!ReadAt(next, LocalHeader::kFixedSize, bytes)) {
+      if (retry()) continue;
+      return;
+    }
+    ReadLocalHeaderFixed(reinterpret_cast<const unsigned char*>(bytes.data()), next, header);
+    const uint64_t namesEnd = header.DataStart();
+    if (!WaitFor(namesEnd)) return;
+    if (!ReadAt(next + LocalHeader::kFixedSize, namesEnd - next - LocalHeader::kFixedSize, bytes)) {
+      if (retry()) continue;
+      return;
+    }
+    // Without sizes the next header's place is unknown: the rest waits for the directory.
+    if (!ReadLocalHeaderNames(bytes, header) || header.SizesFollowData() ||
+        header.DataEnd() > kFollowLimit || !WaitFor(header.DataEnd()))
+      return;
+    ++followed_;
+    for (;;) {
+      const Outcome outcome = UnpackEntry(header);
+      if (outcome == Outcome::kDiscard) {
+        Discard();
+        return;
+      }
+      if (outcome == Outcome::kDone) break;
+      if (!retry()) return;
+    }
+    next = header.DataEnd();
+  }
+}
+
+PackageStream::Outcome PackageStream::UnpackEntry(const LocalHeader& header) {
+  // What the stream does not unpack waits for the directory, as in a classic run.
+  if (header.Encrypted() || (header.method != kStored && header.method != kDeflated) ||
+      header.name.size() > 3 * kMaxEntryNameLength)
+    return Outcome::kDone;
+  Unpacked entry;
+  entry.name = Utf8ToUtf16(header.name);
+  if (entry.name.size() > kMaxEntryNameLength) return Outcome::kDone;
+  const WString cleaned = CleanEntryName(entry.name);
+  if (cleaned.empty() || PathTooLong(staging_ + cleaned)) return Outcome::kDone;
+  entry.dataStart = header.DataStart();
+  entry.size = header.size;
+  entry.crc = header.crc;
+  entry.folder = entry.name.back() == u'/' || entry.name.back() == u'\\';
+  // Out of the archive's order only when no entry can overwrite another.
+  if (clashes_.Add(cleaned, entry.folder)) return Outcome::kDiscard;
+  if (!(unchanged_ && !entry.folder && unchanged_(cleaned, entry.size, entry.crc))) {
+    PackageReader reader;
+    if (reader.OpenArrivedEntry(archive_, header) != StepError::kNone) return Outcome::kRetry;
+    // The reader must see exactly the entry the header describes.
+    PackageEntry read;
+    uint64_t start = 0;
+    if (!reader.Entry(0, read) || read.name != entry.name || read.size != entry.size ||
+        read.crc != entry.crc || !reader.DataStart(0, start) || start != entry.dataStart)
+      return Outcome::kDiscard;
+    if (reader.Extract(0, staging_ + cleaned) != StepError::kNone) return Outcome::kDiscard;
+    entry.modification = read.times.modification;
+    entry.cleaned = cleaned;
+  }
+  entries_.push_back(std::move(entry));
+  return Outcome::kDone;
+}
+
+PackageStream::Verdict PackageStream::Check(std::vector<bool>& unpacked, std::string& reason) {
+  if (!kept_) return Verdict::kDiscarded;
+  PackageReader reader;
+  // The classic path says what is wrong with an archive that cannot be read whole.
+  if (reader.Open(archive_) != StepError::kNone) return Verdict::kDiscarded;
+  const int n = reader.EntryCount();
+  unpacked.assign(static_cast<size_t>(n), false);
+  std::unordered_map<uint64_t, size_t> byStart;
+  for (size_t k = 0; k < entries_.size(); ++k) byStart[entries_[k].dataStart] = k;
+  std::vector<bool> matched(entries_.size(), false);
+  size_t matches = 0;
+  for (int i = 0; i < n; ++i) {
+    PackageEntry listed;
+    uint64_t start = 0;
+    // An entry the directory lists but whose header cannot be read is reported by extraction.
+    if (!reader.Entry(i, listed) || !reader.DataStart(i, start)) continue;
+    auto found = byStart.find(start);
+    if (found == byStart.end()) continue;
+    const Unpacked& entry = entries_[found->second];
+    if (matched[found->second]) {
+      reason = "two directory entries share the data of " + Utf16ToUtf8(entry.name);
+      return Verdict::kDisagrees;
+    }
+    // A folder only its mode marks (no trailing "/") was written as a file: start again.
+    if (listed.folder != entry.folder) return Verdict::kDiscarded;
+    if (listed.name != entry.name || listed.size != entry.size || listed.crc != entry.crc) {
+      reason = "the directory's entry " + Utf16ToUtf8(listed.name) + " disagrees with its header (" +
+               Utf16ToUtf8(entry.name) + ")";
+      return Verdict::kDisagrees;
+    }
+    matched[found->second] = true;
+    ++matches;
+    // A time the header did not carry as the directory does: written again from the directory.
+    if (!entry.cleaned.empty() && listed.times.modification != entry.modification) continue;
+    if (!entry.cleaned.empty() && !entry.folder)
+      ApplyFileMode(staging_ + entry.cleaned, listed.attributes, listed.unixMode);
+    unpacked[i] = true;
+  }
+  if (matches != entries_.size()) {
+    for (size_t k = 0; k < entries_.size(); ++k)
+      if (!matched[k]) reason = "the directory does not list " + Utf16ToUtf8(entries_[k].name);
+    return Verdict::kDisagrees;
+  }
+  if (reachedDirectory_ && static_cast<uint64_t>(n) != followed_) {
+    reason = FormatString("the directory lists %d entries, the headers %llu", n,
+                          static_cast<unsigned long long>(followed_));
+    return Verdict::kDisagrees;
+  }
+  return Verdict::kAgrees;
+}

@@ -1,0 +1,109 @@
+#pragma once
+#include <condition_variable>
+#include <cstdio>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/destination_clashes.h"
+#include "engine/extract_package.h"
+#include "engine/local_header.h"
+#include "sys/file_system.h"
+#include "sys/sha256.h"
+#include "sys/text.h"
+
+// Unpacks the package while it downloads. A thread follows the local headers behind the bytes
+// already in the archive file and unpacks into staging each entry whose data has fully arrived,
+// through the engine's one reader (PackageReader). It stops following at the central directory,
+// at an entry whose sizes follow its data (a data descriptor) and at anything it cannot read:
+// those entries wait for the directory.
+//
+// - The download writes the archive as always and calls BlockWritten after each block.
+// - A file that starts again from zero in a later attempt (or shrinks) discards the stream: what
+//   was unpacked is then worth nothing (Check says kDiscarded). A resumed transfer continues it.
+// - Nothing is trusted until Check has compared the central directory with what was unpacked.
+// - A second thread hashes the file as it arrives, so that the pin is checked without reading
+//   the whole package again.
+class PackageStream {
+ public:
+  // `unchanged` (may be null) is asked about each file entry as ExtractPackageWithReason asks.
+  PackageStream(const WString& archivePath, const WString& stagingFolder, UnchangedFile unchanged);
+  PackageStream(const PackageStream&) = delete;
+  PackageStream& operator=(const PackageStream&) = delete;
+  ~PackageStream() { Stop(); }
+
+  void Start();
+  // Download thread: a new attempt begins; then each block that reached the file.
+  void AttemptStarting();
+  void BlockWritten(int64_t fileSize, bool fromZero);
+  // The download is over: the follower stops after the entry it is unpacking, the digest thread
+  // once it has hashed the rest. Only then may the results below be read.
+  void Stop();
+
+  // After Stop: the SHA-256 of the whole archive file, taken as it arrived; empty when it could
+  // not be (the file started again, a read failed, or the file is not what was hashed).
+  std::string Digest();
+
+  int UnpackedCount() const { return static_cast<int>(entries_.size()); }
+
+  enum class Verdict { kAgrees, kDisagrees, kDiscarded };
+  // After Stop, with the whole archive: every entry unpacked must be an entry of the central
+  // directory at the same place with the same name, size and CRC, and the directory must list no
+  // entry the headers followed did not show. On agreement `unpacked` flags the directory's entries
+  // already in staging (their attributes applied); `reason` says what disagreed.
+  Verdict Check(std::vector<bool>& unpacked, std::string& reason);
+
+ private:
+  struct Unpacked {
+    uint64_t dataStart = 0;
+    WString name;  // as stored
+    uint64_t size = 0;
+    uint32_t crc = 0;
+    bool folder = false;
+    int64_t modification = 0;
+    WString cleaned;  // empty: left out as already in place
+  };
+
+  enum class Outcome { kDone, kRetry, kDiscard };
+  void Follow();
+  // The digest thread: hashes the file's bytes as they arrive, to the end once stopping.
+  void Hash();
+  // Waits until `bytes` of the file are there; false when the stream ends first.
+  bool WaitFor(uint64_t bytes);
+  bool ReadAt(uint64_t offset, size_t size, std::string& bytes);
+  // Unpacks the entry of `header` (or leaves it to the directory); kRetry when the file was
+  // away for a moment, kDiscard when the stream is worth nothing any more.
+  Outcome UnpackEntry(const LocalHeader& header);
+  void Discard();
+
+  const WString archive_;
+  const WString staging_;
+  const UnchangedFile unchanged_;
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  uint64_t available_ = 0;
+  uint64_t blocks_ = 0;
+  bool newAttempt_ = false;
+  // What the waiting threads wait for: a block wakes them only when it brings it.
+  uint64_t followerWants_ = 0;
+  uint64_t hashWants_ = 0;
+  bool anyBlockWanted_ = false;
+  bool stopping_ = false;
+  bool discarded_ = false;
+
+  // The thread's own, read by others only after Stop.
+  std::thread thread_;
+  std::thread hashThread_;
+  Sha256 hash_;          // the digest thread's own
+  uint64_t hashed_ = 0;  // bytes hashed
+  bool hashFailed_ = false;
+  std::FILE* headers_ = nullptr;  // the archive, for reading headers
+  std::vector<Unpacked> entries_;
+  DestinationClashes clashes_;
+  bool reachedDirectory_ = false;
+  uint64_t followed_ = 0;  // local headers followed
+  bool kept_ = true;
+};
