@@ -55,12 +55,20 @@ bool EmptyFolder(const WString& folder) {
   return empty;
 }
 
-// At most the bytes the unpacked package takes, from its central directory: its data, and a block
-// more for each entry; false for an archive that cannot be read (extraction then says why).
-bool UnpackedSize(const WString& archive, uint64_t& bytes) {
+// At most the bytes the entries still to be unpacked take, from the central directory: their
+// data, and a block more for each; what was unpacked while downloading (`unpacked`, by index)
+// already holds its space. False for an archive that cannot be read (extraction then says why).
+bool SizeStillToUnpack(const WString& archive, const std::vector<bool>& unpacked,
+                       uint64_t& bytes) {
   PackageReader reader;
   if (reader.Open(archive) != StepError::kNone) return false;
   bytes = reader.InflatedBytes() + kBlockSize * static_cast<uint64_t>(reader.EntryCount());
+  PackageEntry entry;
+  for (int i = 0; i < reader.EntryCount(); ++i) {
+    if (static_cast<size_t>(i) >= unpacked.size() || !unpacked[i]) continue;
+    if (!reader.Entry(i, entry)) return false;
+    bytes -= entry.size + kBlockSize;
+  }
   return true;
 }
 
@@ -200,7 +208,7 @@ InstallOutcome InstallSession::Replace(InstallTransaction& transaction, const WS
   reason.clear();
   // Checked before unpacking; the write errors remain the real guard.
   uint64_t needed = 0, available = 0;
-  if (UnpackedSize(archive, needed) &&
+  if (SizeStillToUnpack(archive, unpacked, needed) &&
       GetFreeDiskSpace(transaction.StagingFolder(), available) && available < needed)
     return {InstallResult::kCannotWrite, "not enough free space: the package needs " +
                                              Megabytes(needed) + ", " + Megabytes(available) +

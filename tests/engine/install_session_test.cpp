@@ -809,6 +809,34 @@ TEST_F(InstallSessionTest, DroppedTransferEndsWhole) {
   }
 }
 
+// What was unpacked while the package arrived already holds its space: the check before the rest
+// is unpacked counts only the rest, so a package that fits the volume once is installed.
+TEST_F(InstallSessionTest, StreamedEntriesAreNotCountedTwiceForSpace) {
+  SmallVolume volume;
+  const WString mountPoint = scratch.path + u"small";
+  fs::create_directories(fs::path(mountPoint));
+  if (!volume.Mount(mountPoint, 3))
+    GTEST_SKIP() << "no small volume can be mounted here (Linux as root mounts a tmpfs)";
+  context.installDir = mountPoint + sep + u"安装 dir" + sep;
+  settings.launchProduct = false;
+  // 2 MB arrive within a second and are unpacked while the last 400 KB follow; the whole package
+  // fits the 3 MB volume once, not twice.
+  const std::string big = RandomBytes(2 << 20, 8), rest = RandomBytes(400 << 10, 9);
+  const std::string name = "fits-once-" + RandomTag() + ".zip";
+  std::vector<WString> served{test_server::PackagesFolder() + Utf8ToUtf16(name)};
+  ASSERT_TRUE(WriteWholeFile(served.back(), RawZip({{"big.bin", big}, {"rest.bin", rest}})));
+  settings.packageUrl = test_server::Url("/package/" + name + "?rate=" + std::to_string(2 << 20));
+  RecordingSink sink("/fits-once-" + RandomTag());
+  EXPECT_EQ(InstallSession(context, settings).Run(sink), InstallResult::kSucceeded)
+      << sink.Note("not enough free space");
+  const std::string streamed = sink.Note(kStreamedNote);
+  EXPECT_TRUE(streamed != "" && streamed != std::string(kStreamedNote) + "0 entries")
+      << "nothing was unpacked while the package arrived, so this run shows nothing";
+  EXPECT_TRUE(ReadWholeFile(context.installDir + u"big.bin") == big);
+  EXPECT_TRUE(ReadWholeFile(context.installDir + u"rest.bin") == rest);
+  for (const WString& path : served) DeleteFilePath(path);
+}
+
 // A fresh install that fails leaves no install folder behind.
 TEST_F(InstallSessionTest, FailedFreshInstallLeavesNoFolder) {
   fs::remove(fs::path(context.installDir));
