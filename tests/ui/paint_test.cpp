@@ -49,6 +49,7 @@ class Paint : public testing::Test {
     WritePicture("grid.png", GridPicture());
     WritePicture("blue.png", Solid(4, 4, kBlue));
     WritePicture("red.png", Solid(4, 4, kRed));
+    WritePicture("blue-again.png", Solid(4, 4, kBlue));  // the same bytes as blue.png
     ASSERT_TRUE(WriteFileBytes(root_ + "\\pdf\\broken.png", "\x89PNG\r\n\x1a\nnot really"));
   }
   static void WritePicture(const std::string& name, const Bitmap& bitmap) {
@@ -250,7 +251,25 @@ TEST_F(Paint, PrefetchedPicturesMatchThoseDecodedOnDemand) {
   }
   EXPECT_EQ(ahead.Picture("broken.png"), nullptr);
   EXPECT_EQ(ahead.Picture("missing.png"), nullptr);
-  EXPECT_EQ(ahead.Picture("grid.png"), ahead.Picture("grid.png"));  // kept once
+}
+
+// Files of the same bytes share one decoded picture, whether decoded ahead or on demand.
+TEST_F(Paint, PicturesOfTheSameBytesAreKeptOnce) {
+  PictureCache ahead(store_, "pdf"), onDemand(store_, "pdf");
+  ahead.Prefetch({"blue.png", "blue-again.png", "red.png"});
+  for (PictureCache* cache : {&ahead, &onDemand}) {
+    const Bitmap* blue = cache->Picture("blue.png");
+    ASSERT_NE(blue, nullptr);
+    EXPECT_EQ(cache->Picture("blue-again.png"), blue);
+    EXPECT_NE(cache->Picture("red.png"), blue);
+  }
+  // The wizard's progress page shows the welcome page's banner again.
+  ResourceStore skin;
+  skin.SetRoot(test::SkinRoot());
+  PictureCache wizard(skin, "pdf");
+  ASSERT_NE(wizard.Picture("bg.png"), nullptr);
+  EXPECT_EQ(wizard.Picture("bg2.png"), wizard.Picture("bg.png"));
+  EXPECT_NE(wizard.Picture("bg4.png"), wizard.Picture("bg.png"));
 }
 
 TEST(ShadowFrame, KeepsTheShadowTranslucentAroundOpaqueContent) {

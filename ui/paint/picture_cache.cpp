@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "sys/sha256.h"
 #include "ui/paint/png_codec.h"
 #include "ui/resource/resource_store.h"
 
@@ -24,18 +25,35 @@ PictureCache::~PictureCache() {
   if (worker_.joinable()) worker_.join();
 }
 
+bool PictureCache::Read(const std::string& file, std::string& bytes, std::string& content) {
+  if (!store_.ReadPicture(store_.SkinFilePath(skinFolder_, file), bytes)) return false;
+  Sha256 digest;
+  digest.Update(bytes.data(), bytes.size());
+  content = digest.HexDigest();
+  // Without a digest the file shares with nothing.
+  if (content.empty()) content = "file:" + file;
+  return true;
+}
+
 void PictureCache::Prefetch(const std::vector<std::string>& files) {
   if (worker_.joinable() || !pending_.empty()) return;
   for (const std::string& file : files) {
     if (pictures_.count(file) || pendingFiles_.count(file)) continue;
     // The archive is read on this thread only; the worker gets the bytes.
-    Pending job{file, std::string(), nullptr};
-    if (!store_.ReadPicture(store_.SkinFilePath(skinFolder_, file), job.bytes)) {
+    std::string bytes, content;
+    if (!Read(file, bytes, content)) {
       pictures_.emplace(file, nullptr);
       continue;
     }
-    pendingFiles_.insert(file);
-    pending_.push_back(std::move(job));
+    auto known = byContent_.find(content);
+    if (known != byContent_.end()) {
+      pictures_.emplace(file, known->second);
+      continue;
+    }
+    bool queued = false;
+    for (const Pending& job : pending_) queued = queued || job.content == content;
+    if (!queued) pending_.push_back(Pending{content, std::move(bytes), nullptr});
+    pendingFiles_.emplace(file, content);
   }
   if (pending_.empty()) return;
   try {
@@ -54,7 +72,8 @@ void PictureCache::Prefetch(const std::vector<std::string>& files) {
 
 void PictureCache::CollectPrefetched() {
   worker_.join();
-  for (Pending& job : pending_) pictures_.emplace(job.file, std::move(job.bitmap));
+  for (Pending& job : pending_) byContent_.emplace(job.content, Shared(std::move(job.bitmap)));
+  for (const auto& [file, content] : pendingFiles_) pictures_.emplace(file, byContent_[content]);
   pending_.clear();
   pendingFiles_.clear();
 }
@@ -63,12 +82,19 @@ const Bitmap* PictureCache::Picture(const std::string& file) {
   if (pendingFiles_.count(file)) CollectPrefetched();
   auto it = pictures_.find(file);
   if (it != pictures_.end()) return it->second.get();
-  std::unique_ptr<Bitmap> bitmap;
-  std::string bytes;
-  if (store_.ReadPicture(store_.SkinFilePath(skinFolder_, file), bytes)) bitmap = Decode(bytes);
-  const Bitmap* result = bitmap.get();
-  pictures_.emplace(file, std::move(bitmap));
-  return result;
+  Shared picture;
+  std::string bytes, content;
+  if (Read(file, bytes, content)) {
+    auto known = byContent_.find(content);
+    if (known != byContent_.end()) {
+      picture = known->second;
+    } else {
+      picture = Decode(bytes);
+      byContent_.emplace(content, picture);
+    }
+  }
+  pictures_.emplace(file, picture);
+  return picture.get();
 }
 
 }  // namespace ui

@@ -1,7 +1,6 @@
 #pragma once
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,7 +13,8 @@ namespace ui {
 class ResourceStore;
 
 // Decoded pictures of one window, read on first use from root + skin folder + name. A picture
-// that is missing or does not decode is remembered as missing and draws nothing.
+// that is missing or does not decode is remembered as missing and draws nothing. Files with the
+// same bytes (the skin's bg.png and bg2.png) share one decoded picture.
 class PictureCache : public PictureSource {
  public:
   PictureCache(ResourceStore& store, std::string skinFolder);
@@ -30,19 +30,23 @@ class PictureCache : public PictureSource {
   const Bitmap* Picture(const std::string& file) override;
 
  private:
+  using Shared = std::shared_ptr<const Bitmap>;
   struct Pending {
-    std::string file;
+    std::string content;             // key of the bytes
     std::string bytes;               // the worker's until it ends
     std::unique_ptr<Bitmap> bitmap;  // set by the worker when the bytes decode
   };
+  // Reads the file: false when it is missing. `content` names its bytes.
+  bool Read(const std::string& file, std::string& bytes, std::string& content);
   // Waits for the worker and keeps what it decoded.
   void CollectPrefetched();
 
   ResourceStore& store_;
   std::string skinFolder_;
-  std::map<std::string, std::unique_ptr<Bitmap>> pictures_;
-  std::vector<Pending> pending_;  // touched by the worker only while it runs
-  std::set<std::string> pendingFiles_;
+  std::map<std::string, Shared> pictures_;   // by file name; null when missing or undecodable
+  std::map<std::string, Shared> byContent_;  // by content key; null when undecodable
+  std::vector<Pending> pending_;             // one per content; the worker's while it runs
+  std::map<std::string, std::string> pendingFiles_;  // file name -> content key
   std::thread worker_;
 };
 
