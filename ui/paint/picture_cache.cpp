@@ -1,8 +1,10 @@
 #include "ui/paint/picture_cache.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <system_error>
 
-#include "sys/sha256.h"
 #include "ui/paint/png_codec.h"
 #include "ui/resource/resource_store.h"
 
@@ -16,6 +18,17 @@ std::unique_ptr<Bitmap> Decode(const std::string& bytes) {
   return bitmap;
 }
 
+// Size and CRC-32: cheap, and a match is confirmed byte for byte before a picture is shared.
+std::string ContentKey(const std::string& bytes) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  for (size_t done = 0; done < bytes.size();) {
+    uInt part = static_cast<uInt>(std::min<size_t>(bytes.size() - done, 1u << 30));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + done), part);
+    done += part;
+  }
+  return std::to_string(bytes.size()) + ":" + std::to_string(crc);
+}
+
 }  // namespace
 
 PictureCache::PictureCache(ResourceStore& store, std::string skinFolder)
@@ -25,14 +38,20 @@ PictureCache::~PictureCache() {
   if (worker_.joinable()) worker_.join();
 }
 
-bool PictureCache::Read(const std::string& file, std::string& bytes, std::string& content) {
-  if (!store_.ReadPicture(store_.SkinFilePath(skinFolder_, file), bytes)) return false;
-  Sha256 digest;
-  digest.Update(bytes.data(), bytes.size());
-  content = digest.HexDigest();
-  // Without a digest the file shares with nothing.
-  if (content.empty()) content = "file:" + file;
-  return true;
+bool PictureCache::Read(const std::string& file, std::string& bytes) {
+  return store_.ReadPicture(store_.SkinFilePath(skinFolder_, file), bytes);
+}
+
+const PictureCache::Known* PictureCache::Same(const std::string& bytes) {
+  auto it = byContent_.find(ContentKey(bytes));
+  if (it == byContent_.end()) return nullptr;
+  std::string known;
+  return Read(it->second.file, known) && known == bytes ? &it->second : nullptr;
+}
+
+void PictureCache::Remember(const std::string& file, const std::string& bytes, Shared picture) {
+  pictures_.emplace(file, picture);
+  byContent_.emplace(ContentKey(bytes), Known{file, std::move(picture)});  // the first one stays
 }
 
 void PictureCache::Prefetch(const std::vector<std::string>& files) {
@@ -40,28 +59,24 @@ void PictureCache::Prefetch(const std::vector<std::string>& files) {
   for (const std::string& file : files) {
     if (pictures_.count(file) || pendingFiles_.count(file)) continue;
     // The archive is read on this thread only; the worker gets the bytes.
-    std::string bytes, content;
-    if (!Read(file, bytes, content)) {
+    std::string bytes;
+    if (!Read(file, bytes)) {
       pictures_.emplace(file, nullptr);
       continue;
     }
-    auto known = byContent_.find(content);
-    if (known != byContent_.end()) {
-      pictures_.emplace(file, known->second);
+    if (const Known* known = Same(bytes)) {
+      pictures_.emplace(file, known->picture);
       continue;
     }
-    bool queued = false;
-    for (const Pending& job : pending_) queued = queued || job.content == content;
-    if (!queued) pending_.push_back(Pending{content, std::move(bytes), nullptr});
-    pendingFiles_.emplace(file, content);
+    size_t job = 0;
+    while (job < pending_.size() && pending_[job].bytes != bytes) ++job;
+    if (job == pending_.size()) pending_.push_back(Pending{std::move(bytes), nullptr});
+    pendingFiles_.emplace(file, job);
   }
   if (pending_.empty()) return;
   try {
     worker_ = std::thread([jobs = &pending_] {
-      for (Pending& job : *jobs) {
-        job.bitmap = Decode(job.bytes);
-        std::string().swap(job.bytes);
-      }
+      for (Pending& job : *jobs) job.bitmap = Decode(job.bytes);
     });
   } catch (const std::system_error&) {
     // No thread: each picture decodes when first painted.
@@ -72,8 +87,9 @@ void PictureCache::Prefetch(const std::vector<std::string>& files) {
 
 void PictureCache::CollectPrefetched() {
   worker_.join();
-  for (Pending& job : pending_) byContent_.emplace(job.content, Shared(std::move(job.bitmap)));
-  for (const auto& [file, content] : pendingFiles_) pictures_.emplace(file, byContent_[content]);
+  std::vector<Shared> decoded;
+  for (Pending& job : pending_) decoded.emplace_back(std::move(job.bitmap));
+  for (const auto& [file, job] : pendingFiles_) Remember(file, pending_[job].bytes, decoded[job]);
   pending_.clear();
   pendingFiles_.clear();
 }
@@ -82,18 +98,17 @@ const Bitmap* PictureCache::Picture(const std::string& file) {
   if (pendingFiles_.count(file)) CollectPrefetched();
   auto it = pictures_.find(file);
   if (it != pictures_.end()) return it->second.get();
-  Shared picture;
-  std::string bytes, content;
-  if (Read(file, bytes, content)) {
-    auto known = byContent_.find(content);
-    if (known != byContent_.end()) {
-      picture = known->second;
-    } else {
-      picture = Decode(bytes);
-      byContent_.emplace(content, picture);
-    }
+  std::string bytes;
+  if (!Read(file, bytes)) {
+    pictures_.emplace(file, nullptr);
+    return nullptr;
   }
-  pictures_.emplace(file, picture);
+  if (const Known* known = Same(bytes)) {
+    pictures_.emplace(file, known->picture);
+    return known->picture.get();
+  }
+  Shared picture = Decode(bytes);
+  Remember(file, bytes, picture);
   return picture.get();
 }
 

@@ -31,22 +31,29 @@ class PictureCache : public PictureSource {
 
  private:
   using Shared = std::shared_ptr<const Bitmap>;
+  // The first file read with bytes of a given size and CRC-32, and its picture.
+  struct Known {
+    std::string file;
+    Shared picture;  // null when undecodable
+  };
   struct Pending {
-    std::string content;             // key of the bytes
     std::string bytes;               // the worker's until it ends
     std::unique_ptr<Bitmap> bitmap;  // set by the worker when the bytes decode
   };
-  // Reads the file: false when it is missing. `content` names its bytes.
-  bool Read(const std::string& file, std::string& bytes, std::string& content);
+
+  bool Read(const std::string& file, std::string& bytes);
+  // The known picture of exactly these bytes, or null.
+  const Known* Same(const std::string& bytes);
+  void Remember(const std::string& file, const std::string& bytes, Shared picture);
   // Waits for the worker and keeps what it decoded.
   void CollectPrefetched();
 
   ResourceStore& store_;
   std::string skinFolder_;
-  std::map<std::string, Shared> pictures_;   // by file name; null when missing or undecodable
-  std::map<std::string, Shared> byContent_;  // by content key; null when undecodable
-  std::vector<Pending> pending_;             // one per content; the worker's while it runs
-  std::map<std::string, std::string> pendingFiles_;  // file name -> content key
+  std::map<std::string, Shared> pictures_;  // by file name; null when missing or undecodable
+  std::map<std::string, Known> byContent_;  // by size and CRC-32 of the bytes
+  std::vector<Pending> pending_;            // one per distinct content; the worker's while it runs
+  std::map<std::string, size_t> pendingFiles_;  // file name -> its job in pending_
   std::thread worker_;
 };
 
