@@ -1,5 +1,6 @@
 // One download with HttpClient::DownloadFile, as the install worker makes it, for bench/download.
-// Usage: download_bench URL CA_FILE TARGET
+// Usage: download_bench URL CA_FILE TARGET [NAME_SERVER]
+// (with NAME_SERVER: a fallback attempt that resolves the host through it)
 // Prints "ok CALLS RECEIVER_MICROSECONDS" (progress calls and the time spent in the receiver),
 // or "failed"; exits 0 on success.
 #include <chrono>
@@ -33,15 +34,16 @@ bool Receive(void* context, int64_t total, int64_t received, double) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: download_bench URL CA_FILE TARGET\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: download_bench URL CA_FILE TARGET [NAME_SERVER]\n");
     return 2;
   }
   HttpClient::SetCaFile(argv[2]);
   HttpClient client;
   ProgressCost cost;
-  bool ok = client.DownloadFile(&cost, &Receive, argv[1], std::string(), Utf8ToUtf16(argv[3]));
-  if (!ok) {
+  const std::string nameServer = argc == 5 ? argv[4] : "";
+  bool ok = client.DownloadFile(&cost, &Receive, argv[1], nameServer, Utf8ToUtf16(argv[3]));
+  if (!ok || (!nameServer.empty() && !client.LastDownload().nameServersUsed)) {
     std::printf("failed\n");
     return 1;
   }

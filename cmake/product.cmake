@@ -22,6 +22,16 @@ if(NOT QH_PACKAGE_URL MATCHES "^https://[^/]+/")
   message(FATAL_ERROR "QH_PACKAGE_URL must be an https:// address of the package file")
 endif()
 
+# Name servers of the download's fallback attempts, one attempt each, in order (a repeated one is
+# asked again): comma-separated addresses, each with an optional port ("127.0.0.1:5353",
+# "[::1]:5353"). Empty: no fallback attempts.
+set(QH_FALLBACK_NAME_SERVERS
+    "8.8.8.8,114.114.114.114,101.198.198.198,223.5.5.5,180.76.76.76,101.226.4.6,123.125.81.6,101.226.4.6,101.226.4.6"
+    CACHE STRING "name servers of the download's fallback attempts, comma-separated")
+if(NOT QH_FALLBACK_NAME_SERVERS MATCHES "^[][0-9A-Fa-f.:, ]*$")
+  message(FATAL_ERROR "QH_FALLBACK_NAME_SERVERS must be comma-separated addresses with optional ports")
+endif()
+
 # Certificate authorities a test or demo build trusts for its own servers: a PEM file read at
 # configure time and compiled into the program, so it is trusted wherever the program runs. Empty:
 # the platform's trusted store decides. Certificate checks are never turned off.

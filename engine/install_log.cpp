@@ -59,11 +59,10 @@ void InstallLog::Start(const std::string& version, const WString& arguments) {
 void InstallLog::DownloadAttempt(int attempt, const std::string& nameServers,
                                  const DownloadOutcome& outcome) {
   std::string text = FormatString("download attempt %d", attempt + 1);
-  // A fallback name server is named as used only when the transfer really asked it.
+  // Which server resolved the name to which address, or why the system's resolver did.
   if (!nameServers.empty())
-    text += outcome.nameServersUsed
-                ? " (name server " + nameServers + ")"
-                : " (a retry with the system's resolver; name server " + nameServers + " not used)";
+    text += " (name server " + nameServers + (outcome.nameServersUsed ? ": " : " not used: ") +
+            outcome.nameServerNote + ")";
   if (!outcome.proxy.empty()) text += " via proxy " + outcome.proxy;
   text += FormatString(": status %ld, %lld bytes", outcome.status,
                        static_cast<long long>(outcome.bytesReceived));

@@ -30,9 +30,8 @@ class InstallLog {
   bool Open(const WString& path);
 
   void Start(const std::string& version, const WString& arguments);
-  // Attempt 0 is the first; 1 to 9 are the retries meant for a fallback name server, which the
-  // line names as used only when the transfer could use it (else: a retry with the system's
-  // resolver).
+  // Attempt 0 is the first; the others each have a fallback name server, and the line says which
+  // address it gave for the package's host, or why the system's resolver served the attempt.
   void DownloadAttempt(int attempt, const std::string& nameServers, const DownloadOutcome& outcome);
   void Package(uint64_t size, const std::string& sha256);
   void Event(const std::string& node, const std::string& fatherNode, long status);

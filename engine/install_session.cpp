@@ -59,11 +59,6 @@ std::string Megabytes(uint64_t bytes) {
 
 }  // namespace
 
-// Each position is one attempt; the repeated address is meant.
-const char* const InstallSession::kFallbackDnsServers[kFallbackAttempts] = {
-    "8.8.8.8",      "114.114.114.114", "101.198.198.198", "223.5.5.5",  "180.76.76.76",
-    "101.226.4.6",  "123.125.81.6",    "101.226.4.6",     "101.226.4.6"};
-
 InstallSession::InstallSession(const InstallContext& context, const InstallSettings& settings)
     : context(context), settings(settings) {}
 
@@ -130,8 +125,9 @@ InstallOutcome InstallSession::Download(const WString& archive) {
   };
   attempt(0, std::string());
   if (!PackagePresent(archive, false)) {
-    for (int i = 0; i < kFallbackAttempts && !Cancelled(); ++i) {
-      attempt(i + 1, kFallbackDnsServers[i]);
+    const std::vector<std::string>& servers = settings.fallbackNameServers;
+    for (size_t i = 0; i < servers.size() && !Cancelled(); ++i) {
+      attempt(static_cast<int>(i) + 1, servers[i]);
       if (PackagePresent(archive, true)) break;
     }
   }

@@ -29,8 +29,6 @@ class InstallTransaction;
 class InstallSession {
  public:
   static constexpr uint64_t kMinimumPackageSize = 512;
-  static constexpr int kFallbackAttempts = 9;
-  static const char* const kFallbackDnsServers[kFallbackAttempts];
 
   InstallSession(const InstallContext& context, const InstallSettings& settings);
 

@@ -1,7 +1,9 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/component_registration.h"
+#include "net/name_server_lookup.h"
 #include "sys/text.h"
 
 // The product's names as the install steps write them. Filled from the product profile by the
@@ -28,6 +30,8 @@ struct ProductSettings {
 struct InstallSettings {
   std::string packageUrl;
   std::string packageSha256;  // 64 lower-case hex digits, or empty: not checked
+  // One download attempt each, in order, after a first one with the system's resolver.
+  std::vector<std::string> fallbackNameServers = FallbackNameServers();
   ProductSettings product;
   ComponentProfile components;
   long stallSeconds = 0;      // no byte this long: the attempt fails (0: the client's default)

@@ -22,7 +22,7 @@ class InstallSink {
   // The run's one outcome, once, right after the session has set it and before its event is
   // reported: the finish page for an installed product, the failure otherwise.
   virtual void Finished(const InstallOutcome& outcome) = 0;
-  // Before each download attempt: 0 is the first, 1 to 9 the fallbacks with their name server.
+  // Before each download attempt: 0 is the first, then one per fallback name server.
   virtual void DownloadAttempt(int attempt, const std::string& nameServers) {}
   // For the install log: how each attempt ended, the package that arrived, and each later step
   // as a short line ("extraction: complete", "shortcut ...: written").

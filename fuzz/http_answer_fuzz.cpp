@@ -1,9 +1,13 @@
 // Fuzz target: an answer to a download that continues a kept part, through the download's own
-// header and body callbacks. The input's first line is the size of the kept part; header lines
-// follow (split after each line feed, as libcurl hands them over, the empty "\r\n" that ends each
-// answer's headers included) up to a bare "\n" line, then the body. Checked: the target holds the kept part and the body when a 206 continues it where it
-// ends, the kept part alone when a 206 starts elsewhere, the body alone otherwise; and the
-// validator for the next request is fit to be sent as a header.
+// header and body callbacks. The input's first line is "SIZE [TOTAL [VALIDATOR]]": the kept part's
+// size, the file size its first answer announced (-1: none) and its validator ("\"v\"" when
+// left out). Header lines follow (split after each line feed, as libcurl hands them over, the
+// empty "\r\n" that ends each answer's headers included) up to a bare "\n" line, then the body.
+// Checked: nothing of a refused answer reaches the file, and a 206 to a request without a kept
+// part is refused; the file is the body alone after a 200 and the kept part and the body after a
+// 206 that continues it, never anything else; what would be stored is the whole file (the
+// announced total after a 206); the validator for the next request is fit to be sent as a
+// header.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -49,8 +53,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   size_t at = input.find('\n');
   if (at == std::string::npos) return 0;
-  const long long keptSize = std::strtoll(input.substr(0, at).c_str(), nullptr, 10);
+  long long keptSize = -1, keptTotal = -1;
+  char validatorText[64] = "\"v\"";
+  const std::string first = input.substr(0, at);
+  if (std::sscanf(first.c_str(), "%lld %lld %63[^\n]", &keptSize, &keptTotal, validatorText) < 1)
+    return 0;
   if (keptSize < 0 || keptSize > 100000) return 0;
+  const std::string keptValidator = validatorText;
+  // A kept validator came from an earlier answer's header, as HeaderValue left it: trimmed,
+  // without control characters.
+  for (unsigned char c : keptValidator)
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return 0;
+  if (keptValidator.front() == ' ' || keptValidator.back() == ' ' ||
+      keptValidator.front() == '\t' || keptValidator.back() == '\t')
+    return 0;
   ++at;
   std::vector<std::string> lines;
   while (at < input.size()) {
@@ -70,21 +86,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(file && std::fwrite(kept.data(), 1, kept.size(), file) == kept.size());
   std::fflush(file);
   const long status = FinalStatus(lines);
-  DownloadAnswer answer = TakeDownloadAnswer(file, path, keptSize, lines, status, blocks);
+  DownloadAnswer answer =
+      TakeDownloadAnswer(file, path, keptSize, keptValidator, keptTotal, lines, status, blocks);
 
   FUZZ_CHECK(answer.file);
   const std::string stored = ReadAll(answer.file);
   std::fclose(answer.file);
   DeleteFilePath(path);
-  const bool continued = keptSize > 0 && status == 206;
-  if (answer.rangeMismatch) {
-    FUZZ_CHECK(continued && answer.stopped && stored == kept && answer.received == 0);
-  } else if (continued || keptSize == 0) {
-    FUZZ_CHECK(stored == kept + body && answer.offset == keptSize);
+  if (status == 206 && keptSize == 0) FUZZ_CHECK(answer.refused);
+  if (answer.refused) {
+    FUZZ_CHECK(stored == kept && answer.received == 0 && !answer.stored);
+    FUZZ_CHECK(!answer.stopped || !answer.keep);
+  } else if (status == 200) {
+    FUZZ_CHECK(stored == body && answer.offset == 0);
   } else {
-    FUZZ_CHECK(body.empty() ? stored == kept : stored == body && answer.offset == 0);
+    FUZZ_CHECK(status == 206 && stored == kept + body && answer.offset == keptSize);
   }
+  if (answer.stored && status == 206)
+    FUZZ_CHECK(keptTotal < 0 || static_cast<long long>(stored.size()) == keptTotal);
+  FUZZ_CHECK(!answer.stored || status == 200 || status == 206);
   FUZZ_CHECK(answer.received == static_cast<int64_t>(stored.size()) - answer.offset);
+  FUZZ_CHECK(!answer.keep || !answer.validator.empty());
   for (unsigned char c : answer.validator) FUZZ_CHECK((c >= 0x20 && c != 0x7F) || c == '\t');
   FUZZ_CHECK(answer.validator.empty() ||
              (answer.validator.front() != ' ' && answer.validator.back() != ' '));

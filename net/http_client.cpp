@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "net/download_answer.h"
+#include "net/name_server_lookup.h"
 #include "net/trust_settings.h"
 #include "sys/environment.h"
 #include "sys/file_system.h"
@@ -95,23 +96,49 @@ std::string HeaderValue(const std::string& line, size_t nameLength) {
   return line.substr(first, last - first + 1);
 }
 
-// One download in flight: the file, where a resumed transfer starts, and what the final
-// response's headers said.
+// Parses a decimal byte count that fills `text`; -1 for anything else.
+int64_t ByteCount(const std::string& text) {
+  if (text.empty() || text.size() > 18) return -1;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// What became of an answer's body.
+enum class Body {
+  kNone,       // no block yet
+  kAppending,  // a 206 that continues the kept part where it ends
+  kWhole,      // a 200: the whole file, in place of any kept part
+  kRefused,    // an answer that may not reach the file; the transfer stops
+};
+
+// One download in flight: the file, the kept part it continues, and what the final response's
+// headers said.
 struct Transfer {
-  Transfer(CURL* handle, std::FILE* file, const WString& path, int64_t offset)
-      : handle(handle), file(file), path(path), offset(offset) {}
+  Transfer(CURL* handle, std::FILE* file, const WString& path, int64_t offset,
+           const std::string& keptValidator, int64_t keptTotal)
+      : handle(handle), file(file), path(path), offset(offset), keptValidator(keptValidator),
+        keptTotal(keptTotal) {}
 
   CURL* handle;
   std::FILE* file;
   WString path;
-  int64_t offset;  // bytes already in the file when the body starts
-  bool bodyStarted = false;
-  bool rangeMismatch = false;
+  int64_t offset;             // bytes already in the file when the body starts
+  std::string keptValidator;  // the kept part's validator, sent as If-Range
+  int64_t keptTotal;          // the file size its first answer announced; -1: none
+  Body body = Body::kNone;
+  const char* refusal = nullptr;  // why the answer was refused
   int64_t received = 0;
+  // The final response's headers; each status line starts afresh.
   std::string etag;
   std::string lastModified;
   bool rangesRefused = false;
-  int64_t rangeStart = -1;  // first byte of a 206 answer
+  int64_t rangeStart = -1;     // Content-Range: first byte
+  int64_t rangeTotal = -1;     // Content-Range: the whole file's size; -1: none or "*"
+  int64_t contentLength = -1;  // -1: not announced
 
   // The validator that names this version of the file for If-Range: a strong ETag, else the date.
   std::string Validator() const {
@@ -129,53 +156,120 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* record) {
     transfer->etag.clear();
     transfer->lastModified.clear();
     transfer->rangesRefused = false;
-    transfer->rangeStart = -1;
+    transfer->rangeStart = transfer->rangeTotal = transfer->contentLength = -1;
   } else if (StartsWithNoCase(line, "etag:")) {
     transfer->etag = HeaderValue(line, 5);
   } else if (StartsWithNoCase(line, "last-modified:")) {
     transfer->lastModified = HeaderValue(line, 14);
   } else if (StartsWithNoCase(line, "accept-ranges:")) {
     transfer->rangesRefused = HeaderValue(line, 14) == "none";
+  } else if (StartsWithNoCase(line, "content-length:")) {
+    transfer->contentLength = ByteCount(HeaderValue(line, 15));
   } else if (StartsWithNoCase(line, "content-range:")) {
     const std::string value = HeaderValue(line, 14);  // "bytes FIRST-LAST/TOTAL"
-    if (StartsWithNoCase(value, "bytes ")) {
-      char* end = nullptr;
-      long long first = std::strtoll(value.c_str() + 6, &end, 10);
-      if (end && *end == '-') transfer->rangeStart = first;
+    const size_t dash = value.find('-'), slash = value.find('/');
+    if (StartsWithNoCase(value, "bytes ") && dash != std::string::npos &&
+        slash != std::string::npos && dash < slash) {
+      transfer->rangeStart = ByteCount(value.substr(6, dash - 6));
+      transfer->rangeTotal = ByteCount(value.substr(slash + 1));
     }
   }
   return size * count;
 }
 
-// Writes a block of the body of an answer with `status`. When a kept part was to be continued,
-// the first block decides: a 206 that starts where the part ends is appended; any other answer
-// carries the whole file, which replaces the part.
-size_t WriteBlock(Transfer* transfer, long status, const char* data, size_t size) {
-  if (!transfer->bodyStarted) {
-    transfer->bodyStarted = true;
-    if (transfer->offset > 0) {
-      if (status == 206) {
-        if (transfer->rangeStart != transfer->offset) {
-          transfer->rangeMismatch = true;
-          return 0;
-        }
-      } else {
-        std::fclose(transfer->file);
-        transfer->file = OpenFile(transfer->path, "wb+");
-        transfer->offset = 0;
-        if (!transfer->file) return 0;
-      }
-    }
+// Decides what the final answer's body is, once, before its first byte reaches the file (or when
+// the answer ends without one). Only a 206 that starts where the kept part ends, of the same file
+// size and the same version, may continue it; only a 200 is a whole file.
+void TakeAnswer(Transfer* transfer, long status) {
+  if (status == 206) {
+    if (transfer->offset == 0)
+      transfer->refusal = "a partial answer to a request for the whole file";
+    else if (transfer->rangeStart != transfer->offset)
+      transfer->refusal = "a partial answer that does not start where the kept part ends";
+    else if (transfer->rangeTotal < 0 ||
+             (transfer->keptTotal >= 0 && transfer->rangeTotal != transfer->keptTotal))
+      transfer->refusal = "a partial answer of another file size";
+    else if (transfer->Validator() != transfer->keptValidator)
+      transfer->refusal = "a partial answer of another version of the file";
+    transfer->body = transfer->refusal ? Body::kRefused : Body::kAppending;
+    return;
   }
+  if (status != 200) {
+    transfer->refusal = "an answer that is neither the file nor its rest";
+    transfer->body = Body::kRefused;
+    return;
+  }
+  transfer->body = Body::kWhole;
+  if (transfer->offset > 0) {
+    std::fclose(transfer->file);
+    transfer->file = OpenFile(transfer->path, "wb+");
+    transfer->offset = 0;
+  }
+}
+
+// Writes a block of the body of an answer with `status`; the first block decides what the answer
+// is (TakeAnswer). A refused answer stops the transfer before anything of it is written.
+size_t WriteBlock(Transfer* transfer, long status, const char* data, size_t size) {
+  if (transfer->body == Body::kNone) TakeAnswer(transfer, status);
+  if (transfer->body == Body::kRefused || !transfer->file) return 0;
   size_t written = std::fwrite(data, 1, size, transfer->file);
   transfer->received += static_cast<int64_t>(written);
   return written;
 }
 
+// What a finished transfer leaves: the file stored, the part at the target kept for the next
+// attempt (with its validator and size), or nothing.
+struct Verdict {
+  bool stored = false;
+  bool keep = false;
+  std::string validator;
+  int64_t total = -1;
+  const char* reason = nullptr;  // why a completed transfer was not stored
+};
+
+// An answer that completed without a body block has an empty body, decided here, with the file
+// still open; an error status or a broken connection leaves the kept part as it was.
+void EndAnswer(Transfer* transfer, bool completed, long status) {
+  if (completed && transfer->body == Body::kNone) TakeAnswer(transfer, status);
+}
+
+// `completed`: libcurl ended the transfer without an error (after EndAnswer); `closed`: the file
+// was written whole.
+Verdict Judge(const Transfer& transfer, bool completed, bool closed, long status) {
+  Verdict verdict;
+  const bool lengthMet = transfer.contentLength < 0 || transfer.received == transfer.contentLength;
+  if (completed && closed && lengthMet &&
+      (transfer.body == Body::kWhole ||
+       (transfer.body == Body::kAppending &&
+        transfer.offset + transfer.received == transfer.rangeTotal))) {
+    verdict.stored = true;
+    return verdict;
+  }
+  if (transfer.refusal)
+    verdict.reason = transfer.refusal;
+  else if (completed)
+    verdict.reason = "the file is not the length the server announced";
+  // Only an error status or a broken connection leaves something for the next attempt; a 416
+  // says that the kept part does not fit the server's file.
+  if (!closed || completed || transfer.body == Body::kRefused || status == 416) return verdict;
+  if (transfer.body == Body::kNone) {
+    verdict.validator = transfer.keptValidator;
+    verdict.total = transfer.keptTotal;
+  } else if (transfer.body == Body::kAppending) {
+    verdict.validator = transfer.keptValidator;
+    verdict.total = transfer.rangeTotal;
+  } else if (!transfer.rangesRefused) {
+    verdict.validator = transfer.Validator();
+    verdict.total = transfer.contentLength;
+  }
+  verdict.keep = !verdict.validator.empty() && transfer.offset + transfer.received > 0;
+  return verdict;
+}
+
 size_t WriteDownload(char* data, size_t size, size_t count, void* record) {
   auto* transfer = static_cast<Transfer*>(record);
   long status = 0;
-  if (!transfer->bodyStarted) curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
+  if (transfer->body == Body::kNone) curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
   return WriteBlock(transfer, status, data, size * count);
 }
 
@@ -239,6 +333,49 @@ std::string SetProxy(CURL* handle, const std::string& url,
   // Empty text means a direct connection: libcurl then reads no environment of its own.
   curl_easy_setopt(handle, CURLOPT_PROXY, proxy.c_str());
   return proxy;
+}
+
+// How long a fallback name server may take to answer.
+constexpr std::chrono::milliseconds kNameServerLimit{3000};
+
+// Asks `server` for the addresses of the host of `url` and hands them to libcurl for that host
+// and port (CURLOPT_RESOLVE): the connection goes to them while TLS still checks the certificate
+// against the name. Without an answer the system resolves the name. Returns the list to free
+// after the transfer.
+curl_slist* ResolveThrough(CURL* handle, const char* url, const std::string& server,
+                           DownloadOutcome& outcome) {
+  std::string host, port;
+  if (CURLU* parts = curl_url()) {
+    char* text = nullptr;
+    if (curl_url_set(parts, CURLUPART_URL, url, 0) == CURLUE_OK) {
+      if (curl_url_get(parts, CURLUPART_HOST, &text, 0) == CURLUE_OK) host = text;
+      curl_free(text);
+      text = nullptr;
+      if (curl_url_get(parts, CURLUPART_PORT, &text, CURLU_DEFAULT_PORT) == CURLUE_OK) port = text;
+      curl_free(text);
+    }
+    curl_url_cleanup(parts);
+  }
+  const NameServerAnswer answer = LookUpThrough(server, host, kNameServerLimit);
+  if (answer.addresses.empty() || port.empty()) {
+    outcome.nameServerNote = host + ": " + answer.failure + "; the system's resolver served it";
+    return nullptr;
+  }
+  std::string entry = host + ":" + port + ":", shown;
+  for (const std::string& address : answer.addresses) {
+    const bool v6 = address.find(':') != std::string::npos;
+    entry += (shown.empty() ? "" : ",") + (v6 ? "[" + address + "]" : address);
+    shown += (shown.empty() ? "" : ", ") + address;
+  }
+  curl_slist* list = curl_slist_append(nullptr, entry.c_str());
+  if (!list || curl_easy_setopt(handle, CURLOPT_RESOLVE, list) != CURLE_OK) {
+    curl_slist_free_all(list);
+    outcome.nameServerNote = host + ": answered, but the answer could not be used";
+    return nullptr;
+  }
+  outcome.nameServersUsed = true;
+  outcome.nameServerNote = host + " -> " + shown;
+  return list;
 }
 
 }  // namespace
@@ -362,20 +499,21 @@ void HttpClient::DropKeptPart() {
   kept = KeptPart();
 }
 
-int64_t HttpClient::ResumeKeptPart(const std::string& url, const WString& target,
-                                   std::string& validator) {
+HttpClient::KeptPart HttpClient::TakeKeptPart(const std::string& url, const WString& target) {
+  KeptPart part;
   if (kept.target.empty() || kept.url != url || kept.target != target) {
     DropKeptPart();
-    return 0;
+    return part;
   }
   const uint64_t size = GetFileSize64(kept.Path());
   if (size == kNoFileSize || size == 0 || !RenamePath(kept.Path(), target)) {
     DropKeptPart();
-    return 0;
+    return part;
   }
-  validator = kept.validator;
+  part = kept;
+  part.size = static_cast<int64_t>(size);
   kept = KeptPart();
-  return static_cast<int64_t>(size);
+  return part;
 }
 
 bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, const char* url,
@@ -385,8 +523,7 @@ bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, 
   if (!url || !*url) return false;
   size_t separator = targetPath.find_last_of(u"\\/");
   if (separator != WString::npos) EnsureFolder(targetPath.substr(0, separator));
-  std::string validator;
-  const int64_t resumeFrom = ResumeKeptPart(url, targetPath, validator);
+  const KeptPart resumed = TakeKeptPart(url, targetPath);
   std::FILE* file = OpenFile(targetPath, "ab+");
   if (!file) {
     DeleteFilePath(targetPath);
@@ -398,7 +535,7 @@ bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, 
     DeleteFilePath(targetPath);
     return false;
   }
-  Transfer transfer{h, file, targetPath, resumeFrom};
+  Transfer transfer{h, file, targetPath, resumed.size, resumed.validator, resumed.total};
   ProgressRecord progress{context, &transfer, receiver, std::chrono::seconds(stallSeconds), -1,
                           Clock::time_point()};
   curl_easy_setopt(h, CURLOPT_URL, url);
@@ -413,20 +550,24 @@ bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, 
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  // Without c-ares libcurl refuses this (CURLE_NOT_BUILT_IN) and the system resolves names; the
-  // outcome says which happened.
-  if (!nameServers.empty())
-    lastDownload.nameServersUsed =
-        curl_easy_setopt(h, CURLOPT_DNS_SERVERS, nameServers.c_str()) == CURLE_OK;
+  curl_slist* resolved = nullptr;
+  if (!nameServers.empty()) {
+    lastDownload.nameServer = nameServers;
+    // Through a proxy the proxy resolves names.
+    if (lastDownload.proxy.empty())
+      resolved = ResolveThrough(h, url, nameServers, lastDownload);
+    else
+      lastDownload.nameServerNote = "not asked: the proxy resolves names";
+  }
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ReportProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
   curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_slist* headers = nullptr;
-  const std::string range = std::to_string(resumeFrom) + "-";
-  const std::string ifRange = "If-Range: " + validator;
-  if (resumeFrom > 0) {
+  const std::string range = std::to_string(resumed.size) + "-";
+  const std::string ifRange = "If-Range: " + resumed.validator;
+  if (resumed.size > 0) {
     curl_easy_setopt(h, CURLOPT_RANGE, range.c_str());
     headers = curl_slist_append(headers, ifRange.c_str());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
@@ -438,30 +579,31 @@ bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, 
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(h);
   curl_slist_free_all(headers);
+  curl_slist_free_all(resolved);
+  EndAnswer(&transfer, code == CURLE_OK, status);
   // A failed final flush loses the tail of the file: that is a failed download too.
-  bool closed = transfer.file && std::fclose(transfer.file) == 0;
-  const bool stored = code == CURLE_OK && status >= 200 && status <= 399 && closed;
+  const bool closed = transfer.file && std::fclose(transfer.file) == 0;
+  const Verdict verdict = Judge(transfer, code == CURLE_OK, closed, status);
 
-  lastDownload.stored = stored;
+  lastDownload.stored = verdict.stored;
   lastDownload.status = status;
-  if (code != CURLE_OK) lastDownload.errorText = curl_easy_strerror(code);
-  else if (!closed) lastDownload.errorText = "the file could not be completed";
+  if (transfer.refusal || (code == CURLE_OK && closed && verdict.reason))
+    lastDownload.errorText = verdict.reason;
+  else if (code != CURLE_OK)
+    lastDownload.errorText = curl_easy_strerror(code);
+  else if (!closed)
+    lastDownload.errorText = "the file could not be completed";
   lastDownload.resumedFrom = transfer.offset;
   lastDownload.bytesReceived = transfer.received;
   lastDownload.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (stored) return true;
+  if (verdict.stored) return true;
 
-  // Keep what arrived for the next attempt when the server can be asked for the rest of the same
-  // file; otherwise nothing of this attempt stays.
-  const std::string nextValidator = transfer.Validator();
-  const bool keep = closed && !nextValidator.empty() && !transfer.rangesRefused &&
-                    !transfer.rangeMismatch && (status == 200 || status == 206) &&
-                    transfer.offset + transfer.received > 0;
-  if (keep && RenamePath(targetPath, targetPath + u".partial")) {
-    kept = KeptPart{url, targetPath, nextValidator};
-  } else {
+  // What is at the target goes aside for the next attempt when the server can be asked for the
+  // rest of the same file; otherwise nothing of this attempt stays.
+  if (verdict.keep && RenamePath(targetPath, targetPath + u".partial"))
+    kept = KeptPart{url, targetPath, verdict.validator, verdict.total};
+  else
     DeleteFilePath(targetPath);
-  }
   return false;
 }
 
@@ -475,9 +617,10 @@ bool HttpClient::EnsureFolder(const WString& path) {
 }
 
 DownloadAnswer TakeDownloadAnswer(std::FILE* file, const WString& path, int64_t offset,
+                                  const std::string& keptValidator, int64_t keptTotal,
                                   const std::vector<std::string>& headerLines, long status,
                                   const std::vector<std::string>& bodyBlocks) {
-  Transfer transfer{nullptr, file, path, offset};
+  Transfer transfer{nullptr, file, path, offset, keptValidator, keptTotal};
   DownloadAnswer answer;
   for (const std::string& line : headerLines)
     ReadHeader(const_cast<char*>(line.data()), 1, line.size(), &transfer);
@@ -487,11 +630,19 @@ DownloadAnswer TakeDownloadAnswer(std::FILE* file, const WString& path, int64_t 
       break;
     }
   }
+  // The same answer cut off by a broken connection here, and ended here (a transfer the body
+  // callback stopped ends with libcurl's write error).
+  const Verdict broken = Judge(transfer, false, transfer.file != nullptr, status);
+  EndAnswer(&transfer, !answer.stopped, status);
+  const bool open = transfer.file && std::fflush(transfer.file) == 0;
+  const Verdict ended = Judge(transfer, !answer.stopped, open, status);
   answer.file = transfer.file;
   answer.offset = transfer.offset;
   answer.received = transfer.received;
-  answer.rangeMismatch = transfer.rangeMismatch;
-  answer.rangesRefused = transfer.rangesRefused;
-  answer.validator = transfer.Validator();
+  answer.refused = transfer.body == Body::kRefused;
+  answer.stored = ended.stored;
+  answer.keep = broken.keep;
+  answer.validator = broken.keep ? broken.validator : transfer.Validator();
+  answer.total = broken.total;
   return answer;
 }

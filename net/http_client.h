@@ -19,8 +19,9 @@ struct DownloadOutcome {
   int64_t bytesReceived = 0;  // body bytes this attempt received
   double seconds = 0;
   std::string proxy;          // the proxy used, without credentials; empty for none
-  bool nameServersUsed = false;  // the name servers asked for resolved the names; otherwise the
-                                 // system did (a libcurl without c-ares cannot use them)
+  std::string nameServer;        // the fallback name server of this attempt; empty for none
+  bool nameServersUsed = false;  // it resolved the package's host, and the transfer used that
+  std::string nameServerNote;    // "HOST -> ADDRESS, ..." when used; otherwise why not
 };
 
 // HTTP(S) over libcurl's easy interface, for two jobs: short GET requests whose answer comes back
@@ -32,9 +33,11 @@ struct DownloadOutcome {
 // - An interrupted download is kept aside (beside the target, as TARGET.partial) when the server
 //   named a validator for it (a strong ETag, else Last-Modified); the client's next DownloadFile
 //   of the same address to the same target asks only for the rest ("Range: bytes=N-" with
-//   "If-Range: validator"). A server that ignores the range or whose file changed answers with
-//   the whole file, which then replaces the kept part. The kept part is never at the target
-//   itself, and it goes when the client does.
+//   "If-Range: validator"). Only a 206 whose Content-Range starts at the kept size, with the
+//   total the file's first answer announced and the kept validator, continues it; a 200 replaces
+//   it with the whole file; an error status or a broken connection leaves it for the next
+//   attempt; any other answer (a 206 to a request without Range included) fails the attempt and
+//   discards it. The kept part is never at the target itself, and it goes when the client does.
 // - Both paths go through the proxy the system settings name for the address (SystemProxyFor:
 //   found once per run for each server, within a few seconds).
 // - Certificates and host names are always verified: against the authorities named by SetCaFile,
@@ -66,10 +69,12 @@ class HttpClient {
   // copy of the body.
   long Get(const std::string& url, std::string& text, const WString& mirrorPath);
 
-  // Downloads `url` to `targetPath`, creating its folders. True when the transfer completed with a
-  // status from 200 to 399; otherwise no file is left at the target. `nameServers` asks for name
-  // resolution through those servers where libcurl can do it, and is ignored otherwise.
-  // `receiver` (may be null) is called on this thread during the transfer.
+  // Downloads `url` to `targetPath`, creating its folders. True when the server's whole file is
+  // stored: a 200, or a 206 that continues the kept part (see the class comment), of the length
+  // it announced; otherwise no file is left at the target. A non-empty `nameServers` (one name
+  // server, "ADDRESS[:PORT]") resolves the address's host through that server, within 3 s; when it
+  // does not answer, or a proxy is in use, the system resolves it. `receiver` (may be null) is
+  // called on this thread during the transfer.
   bool DownloadFile(void* context, DownloadProgressReceiver receiver, const char* url,
                     const std::string& nameServers, const WString& targetPath);
 
@@ -98,10 +103,12 @@ class HttpClient {
     std::string url;
     WString target;
     std::string validator;
+    int64_t total = -1;  // the file size its first answer announced; -1: none
+    int64_t size = 0;    // set when taken back
     WString Path() const { return target + u".partial"; }
   };
-  // Takes a kept part of `url` for `target` back to the target and returns its size (0: none).
-  int64_t ResumeKeptPart(const std::string& url, const WString& target, std::string& validator);
+  // Takes a kept part of `url` for `target` back to the target (size 0: none).
+  KeptPart TakeKeptPart(const std::string& url, const WString& target);
   void DropKeptPart();
 
   std::string bodyText;

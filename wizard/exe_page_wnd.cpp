@@ -88,6 +88,9 @@ void ExePageWnd::InitWindow() {
 
   RefreshInstallPath();
   AttachBubbledClick([this](const ui::EventArgs& args) { return OnClick(args); });
+  // Enter: "立即安装" on the welcome, custom and licence pages, "安装完成" on the finish page.
+  AddDefaultButton("installPage");
+  AddDefaultButton("openmain");
   SetIcon(kIconResource);
   SetForegroundWindow();
 }
@@ -156,17 +159,18 @@ void ExePageWnd::ChooseInstallFolder() {
 
 void ExePageWnd::ShowLicence() {
   auto* text = Find<ui::RichEdit>(*this, "edt_shouquan");
-  if (licenceText.empty()) {
+  const bool again = !licenceText.empty();
+  if (!again) {
     std::string bytes;
     if (LoadResource("TXT", kLicenceResource, bytes)) licenceText = Utf8ToUtf16(bytes);
     if (text) {
       text->SetText(licenceText);
       text->SetRich(true);
     }
-  } else if (text) {
-    SetFocusControl(text);
   }
   ShowPage(kLicencePage);
+  // After the page is shown: the kit takes the focus from controls that are hidden.
+  if (again && text) SetFocusControl(text);
 }
 
 void ExePageWnd::StartInstall() {

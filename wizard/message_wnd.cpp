@@ -11,6 +11,7 @@ void MessageWnd::InitWindow() {
   if (auto* title = dynamic_cast<ui::Label*>(FindControl("title")))
     title->SetText(u"您确定要退出安装吗？");
   AttachBubbledClick([this](const ui::EventArgs& args) { return OnClick(args); });
+  AddDefaultButton("btn_ok");  // Enter confirms; Escape is the close request, which cancels
 }
 
 bool MessageWnd::OnClick(const ui::EventArgs& args) {

@@ -104,4 +104,29 @@ void curl_slist_free_all(struct curl_slist* list) {
   if (real) real(list);
 }
 
+void curl_free(void* pointer) {
+  QH_REAL(curl_free);
+  if (real) real(pointer);
+}
+
+CURLU* curl_url(void) {
+  QH_REAL(curl_url);
+  return real ? real() : nullptr;
+}
+
+void curl_url_cleanup(CURLU* handle) {
+  QH_REAL(curl_url_cleanup);
+  if (real) real(handle);
+}
+
+CURLUcode curl_url_set(CURLU* handle, CURLUPart part, const char* content, unsigned int flags) {
+  QH_REAL(curl_url_set);
+  return real ? real(handle, part, content, flags) : CURLUE_OUT_OF_MEMORY;
+}
+
+CURLUcode curl_url_get(CURLU* handle, CURLUPart part, char** content, unsigned int flags) {
+  QH_REAL(curl_url_get);
+  return real ? real(handle, part, content, flags) : CURLUE_OUT_OF_MEMORY;
+}
+
 }  // extern "C"

@@ -15,6 +15,7 @@
 #include "engine/install_display.h"
 #include "engine/install_session.h"
 #include "engine/shortcuts.h"
+#include "net/http_client.h"
 #include "net/statistics.h"
 #include "net/statistics_settings.h"
 #include "sys/file_system.h"
@@ -330,7 +331,7 @@ TEST_P(InstallSessionTest, Runs) {
   ASSERT_EQ(sink.attempts.size(), static_cast<size_t>(c.attempts));
   EXPECT_EQ(sink.attempts[0], "0:");
   for (int i = 1; i < c.attempts; ++i) {
-    EXPECT_EQ(sink.attempts[i], std::to_string(i) + ":" + InstallSession::kFallbackDnsServers[i - 1]);
+    EXPECT_EQ(sink.attempts[i], std::to_string(i) + ":" + settings.fallbackNameServers[i - 1]);
   }
   if (c.server == Server::kNotFound) {
     EXPECT_EQ(test_server::Hits(target), 10);
@@ -404,6 +405,35 @@ TEST_F(InstallSessionTest, PinMismatchUnpacksNothing) {
   EXPECT_EQ(sink.Steps(), (std::vector<std::string>{"failure 3", "event error/install"}));
   EXPECT_TRUE(FolderNames(context.installDir).empty());
   EXPECT_TRUE(FolderNames(folders.temporary).empty());
+}
+
+// A package host only the fallback name servers can resolve: the first attempt cannot, a name
+// server that never answers leaves its attempt to the system (which cannot either), and the
+// attempt through the test server's name server installs the package.
+TEST_F(InstallSessionTest, FallbackNameServerFindsThePackageHost) {
+  struct OutcomeSink : RecordingSink {
+    using RecordingSink::RecordingSink;
+    void DownloadFinished(int, const std::string&, const DownloadOutcome& outcome) override {
+      notes.push_back(outcome.nameServerNote);
+    }
+    std::vector<std::string> notes;
+  };
+  const std::string name = "fallback-" + RandomTag() + ".zip";
+  const WString path = test_server::PackagesFolder() + Utf8ToUtf16(name);
+  PreparePackage(Package::kGood, path);
+  settings.packageUrl = test_server::TestHostUrl("/package/" + name);
+  settings.fallbackNameServers = {test_server::NameServer(true), test_server::NameServer()};
+  OutcomeSink sink("/worker-fallback-" + RandomTag());
+  InstallSession worker(context, settings);
+  EXPECT_EQ(worker.Run(sink), InstallResult::kSucceeded);
+  DeleteFilePath(path);
+  EXPECT_EQ(sink.attempts, (std::vector<std::string>{"0:", "1:" + test_server::NameServer(true),
+                                                     "2:" + test_server::NameServer()}));
+  EXPECT_EQ(sink.notes, (std::vector<std::string>{
+                            "", "pkg.qh.test: no answer; the system's resolver served it",
+                            "pkg.qh.test -> 127.0.0.1, ::1"}));
+  EXPECT_EQ(test_server::Hits("/package/" + name), 1);
+  EXPECT_EQ(UninstallValue("DisplayVersion"), kProductVersion);
 }
 
 // Leaving during a stalled download: the transfer stops at its next progress call (the stall

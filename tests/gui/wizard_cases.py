@@ -13,6 +13,7 @@ import os
 import re
 import shutil
 import ssl
+import subprocess
 import tempfile
 import time
 import urllib.error
@@ -59,7 +60,7 @@ GOOD_FILES = {"文档/说明.txt": "青禾 readme\n", "Common/settings.ini": "[a
 STALLED_PACKAGE = "/stall"
 
 
-from gui_test import wait_for
+from gui_test import Program, wait_for
 
 # Wine ends a program with its server: allow for that on a loaded machine.
 EXIT_LIMIT = {"linux": 15, "win64": 60}
@@ -611,10 +612,328 @@ def case_no_display(g):
     with open(os.path.join(g.scratch, "program.log"), encoding="utf-8", errors="replace") as f:
         assert "No window could be opened" in f.read()
 
+# --- the keyboard ---------------------------------------------------------------------------------
+
+# The skin's palette "blue", in which the kit draws the focus ring.
+RING_BLUE = (0, 109, 217)
+FOCUSABLE = ("Button", "CheckBox", "RichEdit")
+
+
+def focus_order(g, layout, page=None):
+    """The controls Tab reaches on a page, in order, with their rectangles (window coordinates)."""
+    args = ["--skin", "pdf", layout] + (["--page", str(page)] if page is not None else [])
+    return [r for r in g.layout(args) if r[0] in FOCUSABLE]
+
+
+def pixels(picture, box):
+    """The (r, g, b) pixels of `box` (x, y, w, h) of a picture."""
+    x, y, w, h = box
+    text = subprocess.run([CONVERT, picture, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "txt:-"],
+                          capture_output=True, text=True, check=True).stdout
+    return [tuple(int(v) for v in m.groups()) for m in re.finditer(r"^\d+,\d+: \((\d+),(\d+),(\d+)", text, re.M)]
+
+
+def ring_box(rect):
+    """The control's rectangle and three pixels round it: where its ring can be."""
+    _, _, x, y, w, h = rect
+    return (x - 3, y - 3, w + 6, h + 6)
+
+
+def ring_pixels(picture, reference, rect, besides=None):
+    """Pixels of the ring's blue that the picture has and the reference (the page without a
+    ring) has not, round the control (the ring hugs what it shows); with `besides`, only those
+    outside that control's ring box (neighbours touch)."""
+    box = ring_box(rect)
+    near = lambda p: sum((a - b) ** 2 for a, b in zip(p, RING_BLUE)) < 30 ** 2
+    x0, y0, w, h = box
+    skip = ring_box(besides) if besides else (0, 0, 0, 0)
+    inside_skip = lambda i: skip[0] <= x0 + i % w < skip[0] + skip[2] and skip[1] <= y0 + i // w < skip[1] + skip[3]
+    return sum(1 for i, (p, q) in enumerate(zip(pixels(picture, box), pixels(reference, box)))
+               if near(p) and not near(q) and not inside_skip(i))
+
+
+def assert_ring(w, order, focused, name, reference, window=None):
+    """Waits until the ring shows round `focused` (a name of `order`) and round no other control
+    of the order; returns the screenshot."""
+    target = next(r for r in order if r[1] == focused)
+    seen = []
+
+    def ringed():
+        shot = w.shot(name, window)
+        others = [r[1] for r in order if r is not target and ring_pixels(shot, reference, r, target) > 2]
+        seen.append((ring_pixels(shot, reference, target), others))
+        return shot if seen[-1][0] >= 2 * min(target[4], target[5]) and not others else None
+    try:
+        return wait_for(ringed, 15, f"the focus ring around {focused}", step=0.3)
+    except AssertionError:
+        raise AssertionError(f"{name}: {seen[-1][0]} ring pixels round {focused}, rings round {seen[-1][1]}")
+
+
+def assert_no_ring(w, order, name, reference, window=None):
+    shot = w.shot(name, window)
+    ringed = [r[1] for r in order if ring_pixels(shot, reference, r) > 2]
+    assert not ringed, f"{name}: a focus ring round {ringed}"
+    return shot
+
+
+def tab_through(w, order, names, prefix, reference, window=None):
+    """Tab once per name, checking that the ring moves there."""
+    for name in names:
+        w.key("Tab", window)
+        assert_ring(w, order, name, f"{prefix}-{name}", reference, window)
+
+
+def case_keyboard_install(g):
+    """A whole install by the keyboard alone: Tab to the agreement, Space clears and sets it, Tab
+    to "自定义" and Enter, back, Enter installs (the page's default button), the finish page's
+    controls by Tab, and Enter on "安装完成" ends the installer. The focus ring follows the focus on
+    every page, and no ring shows before a key is pressed."""
+    stats = Stats(g, "keys")
+    w = Wizard(g, stats, package=serve_package(g, "keys", GOOD_FILES))
+    stats.wait_node("inst")
+    welcome, custom = focus_order(g, "controls.xml", 0), focus_order(g, "controls.xml", 1)
+    assert [r[1] for r in welcome] == ["closebtn", "installPage", "opt_user", "btn_user", "opt_custom"], welcome
+    page0, page1, page3 = (w.page_reference(p)[0] for p in (0, 1, 3))
+    assert_no_ring(w, welcome, "page0-no-key", page0)
+    tab_through(w, welcome, ["closebtn", "installPage", "opt_user"], "page0", page0)
+    agreed = w.shot("agreed")
+    w.key("space")
+    wait_for(lambda: w.differs(w.shot("cleared"), agreed) > 20, 10, "the agreement to clear")
+    w.key("space")
+    wait_for(lambda: w.differs(w.shot("agreed-again"), agreed) == 0, 10, "the agreement to be set again")
+    tab_through(w, welcome, ["btn_user", "opt_custom"], "page0", page0)
+    w.key("Return")
+    w.assert_page(1, "page1")
+    tab_through(w, custom, ["opt_back"], "page1", page1)
+    w.key("Return")
+    # Back on the welcome page nothing has the focus: no ring, and Enter is "立即安装".
+    assert_no_ring(w, welcome, "page0-back", page0)
+    w.assert_page(0, "page0-back")
+    w.key("Return")
+    w.assert_page(3, "page3", timeout=60)
+    assert stats.nodes()[:2] == ["inst", "install"], stats.nodes()
+    stats.wait_node("succeed")
+    assert installed_files(g, GOOD_FILES) == GOOD_FILES
+    finish = focus_order(g, "controls.xml", 3)
+    tab_through(w, finish, ["closebtn", "openmain"], "page3", page3)
+    w.key("Return")
+    assert w.process.wait(EXIT_LIMIT[g.target]) == INSTALLED
+
+
+def case_keyboard_licence_and_popup(g):
+    """The licence page by keys (Enter on the link), its ring on every control, the arrow keys and
+    Page Up/Down, Home/End scrolling the text; then the exit popup from Escape: its ring, Escape
+    cancels it, and Enter confirms a second one."""
+    stats = Stats(g, "keys-popup")
+    w = Wizard(g, stats)
+    stats.wait_node("inst")
+    welcome, licence = focus_order(g, "controls.xml", 0), focus_order(g, "controls.xml", 4)
+    page0, page4 = w.page_reference(0)[0], w.page_reference(4)[0]
+    tab_through(w, welcome, ["closebtn", "installPage", "opt_user", "btn_user"], "page0", page0)
+    w.key("Return")
+    w.assert_page(4, "page4")
+    tab_through(w, licence, ["opt_back", "closebtn", "edt_shouquan", "installPage"], "page4", page4)
+    w.key("shift+Tab")
+    top = assert_ring(w, licence, "edt_shouquan", "page4-back-to-text", page4)
+
+    def scrolled(key, shot_name, than):
+        w.key(key)
+        def moved():
+            shot = w.shot(shot_name)
+            return shot if w.differs(shot, than) > 200 else None
+        return wait_for(moved, 10, f"{key}: the licence text to scroll")
+
+    def back_to_top(key, shot_name):
+        w.key(key)
+        wait_for(lambda: w.differs(w.shot(shot_name), top) == 0, 10, f"{key}: the text back at its top")
+    down = scrolled("Down", "page4-down", top)
+    scrolled("End", "page4-end", down)
+    back_to_top("Home", "page4-home")
+    scrolled("Next", "page4-page-down", top)
+    back_to_top("Prior", "page4-page-up")
+
+    # Escape is the close request: the popup; Escape there is "取消", Enter "确定".
+    w.key("Escape")
+    popup = w.assert_popup("popup")
+    order = focus_order(g, "popwnd.xml")
+    assert [r[1] for r in order] == ["closebtn", "btn_ok", "btn_cancel"], order
+    popup_reference = w.reference("popwnd.xml", None, (("title", "您确定要退出安装吗？"),))
+    tab_through(w, order, ["closebtn", "btn_ok", "btn_cancel"], "popup", popup_reference, popup)
+    w.key("Escape", popup)
+    w.popup_gone(popup)
+    # The wizard is as it was: the licence page, the ring still around its text.
+    assert_ring(w, licence, "edt_shouquan", "page4-after-escape", page4)
+    assert w.page_of(w.shot("page4-after-escape")) == 4
+    w.key("Escape")
+    popup = w.assert_popup("popup-again")
+    w.key("Return", popup)
+    assert w.process.wait(EXIT_LIMIT[g.target]) == LEFT
+    assert stats.nodes() == ["inst", "iclose"], stats.nodes()
+
+
+# --- screen readers -----------------------------------------------------------------------------
+
+def start_session_bus(g):
+    """A D-Bus session bus of the case's own (AT-SPI's registry is started on it on demand); ended
+    with the case, and with it everything it started."""
+    process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                               start_new_session=True)
+    g.programs.append(Program(process))
+    return process.stdout.readline().strip()
+
+
+def atspi_view(g, bus, title=TITLE):
+    """The window's children as the AT-SPI client lists them, or None while it finds no window."""
+    client = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_client.py")
+    # The system's Python: the AT-SPI bindings are Debian packages (scripts/setup-deps).
+    out = subprocess.run(["/usr/bin/python3", client, title], env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=bus),
+                         capture_output=True, text=True, timeout=60)
+    return json.loads(out.stdout) if out.returncode == 0 and out.stdout.strip() else None
+
+
+def wait_view(g, bus, condition, what, timeout=30):
+    seen = []
+
+    def look():
+        seen.append(atspi_view(g, bus))
+        return seen[-1] if seen[-1] and condition(seen[-1]) else None
+    try:
+        return wait_for(look, timeout, what, step=0.5)
+    except AssertionError:
+        raise AssertionError(f"{what}; the client saw {json.dumps(seen[-1], ensure_ascii=False)}")
+
+
+def roles_and_names(view):
+    return [(c["role"], c["name"]) for c in view]
+
+
+def focused(view):
+    return [c["name"] for c in view if "focused" in c["states"]]
+
+
+def case_screen_reader_atspi(g):
+    """An AT-SPI client lists the welcome page's controls with their roles, names, states and
+    places; sees the focus move with Tab, the agreement's state change with Space, the custom
+    page after Enter on "自定义", and the progress bar's value while the package downloads."""
+    bus = start_session_bus(g)
+    stats = Stats(g, "atspi")
+    w = Wizard(g, stats, extra_env={"DBUS_SESSION_BUS_ADDRESS": bus, "NO_AT_BRIDGE": None})
+    welcome = [("label", DISPLAY_NAME), ("push button", "关闭"), ("push button", "立即安装"),
+               ("check box", "我已阅读并同意"), ("push button", "《用户使用许可协议》"), ("push button", "自定义")]
+    view = wait_view(g, bus, lambda v: roles_and_names(v) == welcome, "the welcome page's controls")
+    for control in view:
+        assert {"enabled", "sensitive", "showing", "visible"} <= set(control["states"]), control
+        assert ("focusable" in control["states"]) == (control["role"] != "label"), control
+    assert "checked" in view[3]["states"] and focused(view) == [], view
+    # Their places on the screen are those of the layout.
+    left, top, _, _ = g.window_rect(w.window)
+    install = next(r for r in g.layout(["--skin", "pdf", "controls.xml"]) if r[1] == "installPage")
+    assert view[2]["rect"] == [left + install[2], top + install[3], install[4], install[5]], (view[2], install)
+
+    w.key("Tab")
+    wait_view(g, bus, lambda v: focused(v) == ["关闭"], "the focus on the close cross")
+    w.key("Tab")
+    wait_view(g, bus, lambda v: focused(v) == ["立即安装"], "the focus moved on to 立即安装")
+    w.key("Tab")
+    w.key("space")
+    view = wait_view(g, bus, lambda v: focused(v) == ["我已阅读并同意"] and "checked" not in v[3]["states"],
+                     "the agreement focused and cleared")
+    w.key("space")
+    wait_view(g, bus, lambda v: "checked" in v[3]["states"], "the agreement set again")
+    w.key("Tab")
+    w.key("Tab")
+    w.key("Return")
+    custom = wait_view(g, bus, lambda v: ("push button", "<返回") in roles_and_names(v), "the custom page's controls")
+    names = [n for _, n in roles_and_names(custom)]
+    for name in ("自定义安装", "安装路径：", "浏览", "立即安装", "关闭"):
+        assert name in names, (name, names)
+    assert "我已阅读并同意" not in names, names
+    w.key("Return")  # the custom page's "立即安装": the (stalled) download runs
+    progress = wait_view(g, bus, lambda v: any(c["role"] == "progress bar" for c in v), "the progress bar")
+    bar = next(c for c in progress if c["role"] == "progress bar")
+    assert bar["value"] is not None and bar["value"][1:] == [0, 100] and 1 <= bar["value"][0] <= 50, bar
+    assert any(c["name"].startswith("正在安装，请不要关闭：") for c in progress), progress
+    w.key("alt+F4")
+    w.key("Return", w.assert_popup("popup"))
+    assert w.process.wait(EXIT_LIMIT[g.target]) == LEFT
+
+
+# MSAA state bits (oleacc.h).
+STATE_FOCUSED, STATE_CHECKED, STATE_FOCUSABLE = 0x4, 0x10, 0x100000
+
+
+def msaa_view(g, title=TITLE):
+    """The window as msaa_client.exe lists it from a second process of the case's Wine prefix:
+    (focused child id, rows of (role, name, state, value, rect)), or None without the window."""
+    command = [os.path.join(g.root, "scripts/wine-exec"), os.path.join(g.build, "bin", "msaa_client.exe"), title]
+    out = subprocess.run(command, env=dict(os.environ, QH_WINE_SHARED=os.path.join(g.scratch, "wine")),
+                         capture_output=True, timeout=180)
+    lines = out.stdout.decode("utf-8", "replace").splitlines()
+    if out.returncode != 0 or not lines or not lines[0].startswith("focus\t"):
+        return None
+    rows = []
+    for line in lines[1:]:
+        role, name, state, value, rect = line.split("\t")
+        rows.append((role, name, int(state, 16), value, [int(v) for v in rect.split(",")]))
+    return int(lines[0].split("\t")[1]), rows
+
+
+def wait_msaa(g, condition, what, timeout=120):
+    seen = []
+
+    def look():
+        seen.append(msaa_view(g))
+        return seen[-1] if seen[-1] and condition(*seen[-1]) else None
+    try:
+        return wait_for(look, timeout, what, step=0.5)
+    except AssertionError:
+        raise AssertionError(f"{what}; the client saw {seen[-1]}")
+
+
+def case_screen_reader_msaa(g):
+    """An MSAA client in a second process (AccessibleObjectFromWindow) lists the welcome page's
+    controls with their roles, names, states and places, sees the focus move with Tab and the
+    agreement's state with Space, the custom page after Enter, and the progress value during the
+    download."""
+    stats = Stats(g, "msaa")
+    w = Wizard(g, stats)
+    welcome = [("statictext", DISPLAY_NAME), ("pushbutton", "关闭"), ("pushbutton", "立即安装"),
+               ("checkbutton", "我已阅读并同意"), ("pushbutton", "《用户使用许可协议》"), ("pushbutton", "自定义")]
+    _, rows = wait_msaa(g, lambda f, rows: [r[:2] for r in rows] == welcome, "the welcome page's controls")
+    assert [bool(r[2] & STATE_FOCUSABLE) for r in rows] == [False, True, True, True, True, True], rows
+    assert rows[3][2] & STATE_CHECKED, rows
+    left, top, _, _ = g.window_rect(w.window)
+    install = next(r for r in g.layout(["--skin", "pdf", "controls.xml"]) if r[1] == "installPage")
+    assert rows[2][4] == [left + install[2], top + install[3], install[4], install[5]], (rows[2], install)
+    w.key("Tab")
+    wait_msaa(g, lambda f, rows: f == 2 and rows[1][2] & STATE_FOCUSED, "the focus on the close cross")
+    w.key("Tab")
+    w.key("Tab")
+    w.key("space")
+    wait_msaa(g, lambda f, rows: f == 4 and not rows[3][2] & STATE_CHECKED, "the agreement focused and cleared")
+    w.key("space")
+    w.key("Tab")
+    w.key("Tab")
+    w.key("Return")
+    _, rows = wait_msaa(g, lambda f, rows: ("pushbutton", "<返回") in [r[:2] for r in rows], "the custom page")
+    names = [r[1] for r in rows]
+    assert "浏览" in names and "自定义安装" in names and "我已阅读并同意" not in names, names
+    w.key("Return")
+    _, rows = wait_msaa(g, lambda f, rows: any(r[0] == "progressbar" for r in rows), "the progress bar")
+    bar = next(r for r in rows if r[0] == "progressbar")
+    assert re.fullmatch(r"\d+%", bar[3]) and 1 <= int(bar[3][:-1]) <= 50, bar
+    w.key("alt+F4")
+    w.key("Return", w.assert_popup("popup"))
+    assert w.process.wait(EXIT_LIMIT[g.target]) == LEFT
+
+
 
 def cases(target):
-    linux_only = [("wizard_no_display", case_no_display)] if target == "linux" else []
-    return linux_only + [
+    linux_only = [("wizard_no_display", case_no_display),
+                  ("wizard_screen_reader_atspi", case_screen_reader_atspi)] if target == "linux" else []
+    windows_only = [("wizard_screen_reader_msaa", case_screen_reader_msaa)] if target == "win64" else []
+    return linux_only + windows_only + [
         ("wizard_identity_and_launch_event", case_identity_and_launch_event),
         ("wizard_agreement_gate", case_agreement_gate),
         ("wizard_licence_and_back", case_licence_and_back),
@@ -625,5 +944,7 @@ def cases(target):
         ("wizard_install_failure_shown", case_install_failure_shown),
         ("wizard_retry_after_fixed_fault", case_retry_after_fixed_fault),
         ("wizard_bad_packages_fail", case_bad_packages_fail),
+        ("wizard_keyboard_install", case_keyboard_install),
+        ("wizard_keyboard_licence_and_popup", case_keyboard_licence_and_popup),
     ]
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "net/http_client.h"
 #include "sys/open_file.h"
@@ -96,11 +99,60 @@ TEST_F(DownloadTest, CreatesTheTargetFolders) {
   EXPECT_EQ(test_server::ReadFile(target), test_server::Pattern(1000));
 }
 
-// The builds' libcurl has no c-ares: the system resolves names, and the outcome says so.
-TEST_F(DownloadTest, NameServerListDoesNotChangeTheDownload) {
-  ASSERT_TRUE(Download(Url("/file/1000"), "127.0.0.1"));
+// A host only the test server's name server knows: the system cannot resolve it, the attempt
+// with that name server reaches the server by its address and still checks the certificate
+// against the name.
+TEST_F(DownloadTest, FallbackNameServerResolvesTheHost) {
+  const std::string url = test_server::TestHostUrl("/file/1000?run=" + test_server::UniqueTag());
+  EXPECT_FALSE(Download(url));
+  EXPECT_FALSE(TargetExists());
+
+  ASSERT_TRUE(Download(url, test_server::NameServer()));
   EXPECT_EQ(test_server::ReadFile(target), test_server::Pattern(1000));
-  EXPECT_FALSE(client.LastDownload().nameServersUsed);
+  const DownloadOutcome& outcome = client.LastDownload();
+  EXPECT_TRUE(outcome.nameServersUsed);
+  EXPECT_EQ(outcome.nameServer, test_server::NameServer());
+  EXPECT_EQ(outcome.nameServerNote, "pkg.qh.test -> 127.0.0.1, ::1");
+  const std::vector<std::string> queries = test_server::NameServerQueries();
+  for (const char* query : {"pkg.qh.test A", "pkg.qh.test AAAA"})
+    EXPECT_NE(std::find(queries.begin(), queries.end(), query), queries.end()) << query;
+
+  // The name resolves, but the server's certificate does not name it.
+  const std::string wrongHost = "https://pkg.qh.test:" +
+                                test_server::HostAndPort(Listener::kWrongHost).substr(10) + "/file/1000";
+  EXPECT_FALSE(Download(wrongHost, test_server::NameServer()));
+  EXPECT_TRUE(client.LastDownload().nameServersUsed);
+  EXPECT_FALSE(TargetExists());
+}
+
+// A name server that never answers, one that cannot be reached, and a name no name server is
+// asked about: the system's resolver serves the attempt, after the query's time limit at most.
+TEST_F(DownloadTest, NameServerWithoutAnswerLeavesTheSystemResolver) {
+  struct Case {
+    std::string url;
+    std::string server;
+    bool stored;
+    std::string note;
+  } cases[] = {
+      {test_server::TestHostUrl("/file/1000"), test_server::NameServer(true), false,
+       "pkg.qh.test: no answer; the system's resolver served it"},
+      {test_server::TestHostUrl("/file/1000"), "127.0.0.1:" + test_server::HostAndPort(Listener::kRefused).substr(10),
+       false, ""},
+      {Url("/file/1000"), test_server::NameServer(), true,
+       "localhost: a loopback name; the system's resolver served it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url + " through " + c.server);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Download(c.url, c.server), c.stored);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
+    EXPECT_FALSE(client.LastDownload().nameServersUsed);
+    if (!c.note.empty()) {
+      EXPECT_EQ(client.LastDownload().nameServerNote, c.note);
+    }
+    EXPECT_NE(client.LastDownload().nameServerNote.find("the system's resolver"), std::string::npos);
+    EXPECT_EQ(TargetExists(), c.stored);
+  }
 }
 
 TEST_F(DownloadTest, ReceiverCanAbort) {

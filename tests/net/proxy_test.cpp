@@ -198,4 +198,22 @@ TEST_F(ProxyTest, FollowsTheUserSetting) {
   EXPECT_NE(client.LastDownload().errorText, "");
 }
 
+// Through a proxy the proxy resolves names: a fallback attempt asks no name server and hands the
+// name itself to the proxy.
+TEST_F(ProxyTest, FallbackAttemptLeavesNamesToTheProxy) {
+  const std::string proxy = "127.0.0.1:" + test_server::HostAndPort(Listener::kProxy).substr(10);
+  const size_t queries = test_server::NameServerQueries().size();
+  SetUserProxy(proxy, std::string());
+  HttpClient client;
+  // The test proxy tunnels to localhost and 127.0.0.1 only, so the transfer itself fails.
+  EXPECT_FALSE(client.DownloadFile(nullptr, nullptr, test_server::TestHostUrl("/file/1000").c_str(),
+                                   test_server::NameServer(), target));
+  SetUserProxy(std::string(), std::string());
+  EXPECT_FALSE(client.LastDownload().nameServersUsed);
+  EXPECT_EQ(client.LastDownload().nameServerNote, "not asked: the proxy resolves names");
+  EXPECT_EQ(test_server::ProxiedTargets().back(),
+            "pkg.qh.test:" + test_server::HostAndPort(Listener::kHttps).substr(10));
+  EXPECT_EQ(test_server::NameServerQueries().size(), queries);
+}
+
 }  // namespace

@@ -85,6 +85,64 @@ TEST_F(ResumeTest, SecondAttemptAfterADrop) {
   }
 }
 
+// Answers that must never put two versions, or a part, together as the file: each attempt ends
+// with the right whole file or with nothing stored, and with the kept part intact or gone; an
+// attempt after the faulty ones gets the whole file.
+TEST_F(ResumeTest, FaultyAnswersNeverSpliceOrTruncate) {
+  constexpr int64_t kNone = -1;
+  struct Attempt {
+    bool stored;
+    int64_t target;  // bytes of the file at the target (its start), kNone: no file
+    int64_t kept;    // bytes of the kept part, kNone: nothing kept
+  };
+  const Attempt kCut = {false, kNone, kDrop};      // a transfer broken at half the file
+  const Attempt kRefused = {false, kNone, kNone};  // an answer that continues nothing
+  struct Case {
+    const char* name;
+    const char* answers;  // the server's answer to each attempt (scripted, see the test server)
+    std::vector<Attempt> attempts;
+  } cases[] = {
+      // The whole file, empty: stored as it is; the size rules of the caller judge it.
+      {"empty 200 to a ranged request", "drop,empty200", {kCut, {true, 0, kNone}}},
+      {"206 of another version", "drop,etag206", {kCut, kRefused}},
+      {"206 from the wrong byte", "drop,start206", {kCut, kRefused}},
+      {"206 of another total size", "drop,total206", {kCut, kRefused}},
+      {"206 to a request without Range", "unsolicited206", {kRefused}},
+      {"503 keeps the part for the next 206", "drop,503", {kCut, {false, kNone, kDrop}}},
+      {"206 shorter than its Content-Range", "drop,short206", {kCut, kRefused}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = "/file/300000?answers=" + std::string(c.answers) +
+                             "&run=" + test_server::UniqueTag();
+    HttpClient client;
+    for (size_t i = 0; i < c.attempts.size(); ++i) {
+      SCOPED_TRACE("attempt " + std::to_string(i + 1));
+      const Attempt& a = c.attempts[i];
+      EXPECT_EQ(Download(client, path), a.stored);
+      bool exists = false;
+      const std::string stored = test_server::ReadFile(target, &exists);
+      EXPECT_EQ(exists, a.target != kNone);
+      if (a.target != kNone) {
+        EXPECT_EQ(stored, test_server::Pattern(a.target));
+      }
+      const std::string kept = test_server::ReadFile(target + u".partial", &exists);
+      EXPECT_EQ(exists, a.kept != kNone);
+      if (a.kept != kNone) {
+        EXPECT_EQ(kept, test_server::Pattern(a.kept));
+      }
+    }
+    // Past the script the server answers rightly: the rest of a kept part, else the whole file.
+    const bool resumes = c.attempts.back().kept != kNone;
+    ASSERT_TRUE(Download(client, path));
+    EXPECT_EQ(test_server::ReadFile(target), test_server::Pattern(kSize));
+    EXPECT_EQ(client.LastDownload().resumedFrom, resumes ? kDrop : 0);
+    const std::vector<std::string> ranges = test_server::RangeHeaders(path);
+    ASSERT_EQ(ranges.size(), c.attempts.size() + 1);
+    EXPECT_EQ(ranges.back(), resumes ? "bytes=150000- \"file-300000\"" : "- -");
+  }
+}
+
 // The kept part belongs to one address and one target: another download starts from nothing
 // and removes it; so does the end of the client.
 TEST_F(ResumeTest, KeptPartOnlyForTheSameDownload) {

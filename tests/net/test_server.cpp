@@ -67,6 +67,16 @@ std::string Url(const std::string& path, Listener listener) {
   return (listener == Listener::kHttp ? "http://" : "https://") + HostAndPort(listener) + path;
 }
 
+std::string TestHostUrl(const std::string& path) {
+  auto found = State().find("port_https");
+  return "https://pkg.qh.test:" + (found == State().end() ? std::string("0") : found->second) + path;
+}
+
+std::string NameServer(bool silent) {
+  auto found = State().find(silent ? "port_dns_silent" : "port_dns");
+  return "127.0.0.1:" + (found == State().end() ? std::string("0") : found->second);
+}
+
 std::string CaFile() { return Env("QH_TEST_SERVER") + "/ca.pem"; }
 
 WString ScratchFolder() {
@@ -137,6 +147,8 @@ std::vector<std::string> RangeHeaders(const std::string& target) {
 }
 
 std::vector<std::string> ProxiedTargets() { return Lines(Ask("/proxied")); }
+
+std::vector<std::string> NameServerQueries() { return Lines(Ask("/dns-queries")); }
 
 std::string UniqueTag() {
   static int counter = 0;

@@ -15,6 +15,13 @@ enum class Listener { kHttps, kWrongHost, kUntrusted, kHttp, kRefused, kProxy };
 std::string Url(const std::string& path, Listener listener = Listener::kHttps);
 // "localhost:PORT" of a listener.
 std::string HostAndPort(Listener listener);
+// "https://pkg.qh.test:PORT" + path: the HTTPS listener under a name that only the test server's
+// name server knows (the certificate names it too).
+std::string TestHostUrl(const std::string& path);
+// "127.0.0.1:PORT" of the test server's name server, or of a UDP port that never answers.
+std::string NameServer(bool silent = false);
+// The queries the name server has had, "NAME TYPE" each, in order.
+std::vector<std::string> NameServerQueries();
 // The test CA's certificate file.
 std::string CaFile();
 // A scratch folder for this test case, emptied first, with a trailing separator.

@@ -12,6 +12,9 @@ DIR/state holds one "name value" pair per line: pid, and the ports of the listen
   port_untrusted  certificate for localhost from another CA that nobody trusts
   port_http       plain HTTP
   port_refused    bound but never listening: every connection is refused
+  port_dns        a name server (UDP): names under .test (pkg.qh.test, which the certificate of
+                  port_https also names) are 127.0.0.1 and ::1, any other name does not exist
+  port_dns_silent a UDP port that reads queries and never answers
   port_proxy      an HTTP proxy that only tunnels (CONNECT host:port) to 127.0.0.1 and
                   localhost; /proxied lists the targets it tunnelled to, one a line
 
@@ -31,10 +34,18 @@ Paths (every listener):
         ranges=ignore       Range is ignored: always 200 and the whole body
         validator=etag|modified|none|changing   which validators are sent (default both);
                             "changing" sends an ETag that differs on every request
+        answers=A,B,...     request n for this target gets answer n of the list, later ones the
+                            normal answer: drop (the right answer, cut at half the file),
+                            empty200 (200 with no body), etag206 (the rest of another version),
+                            start206 (the rest from 1000 bytes too far), total206 (the rest of a
+                            file 1000 bytes longer), unsolicited206 (the second half, whatever
+                            was asked), short206 (half of the announced range, with a
+                            Content-Length that counts only that half), 503
   /hits?target=TARGET       how many requests this server has had for TARGET (path and query)
   /sent?target=TARGET       body bytes sent for TARGET in all its requests
   /ranges?target=TARGET     the Range and If-Range headers of each request for TARGET, one line
                             each ("-" when absent)
+  /dns-queries              the queries the name server had, "NAME TYPE" one a line
   /redirect/CODE?to=TARGET  CODE (301, 302, ...) to TARGET, a path or an absolute address
   /loop                     302 to itself
   /status/CODE              CODE with the body "error CODE"
@@ -89,12 +100,22 @@ def make_leaf(folder, name, ca, alt_names):
             "-extfile", f"{name}.ext", cwd=folder)
 
 
+# The test server's names: the name servers below answer TEST_HOST (only they know it).
+TEST_HOST = "pkg.qh.test"
+LOCAL_NAMES = f"DNS:localhost,DNS:{TEST_HOST},IP:127.0.0.1"
+
+
 def make_certificates(folder):
-    if os.path.exists(os.path.join(folder, "untrusted.pem")):
+    try:
+        with open(os.path.join(folder, "localhost.ext")) as ext:
+            current = LOCAL_NAMES in ext.read()
+    except FileNotFoundError:
+        current = False
+    if current and os.path.exists(os.path.join(folder, "untrusted.pem")):
         return
     make_ca(folder, "ca", "/CN=QH Test CA")
     make_ca(folder, "other-ca", "/CN=QH Untrusted CA")
-    make_leaf(folder, "localhost", "ca", "DNS:localhost,IP:127.0.0.1")
+    make_leaf(folder, "localhost", "ca", LOCAL_NAMES)
     make_leaf(folder, "wronghost", "ca", "DNS:wrong-host.example")
     make_leaf(folder, "untrusted", "other-ca", "DNS:localhost,IP:127.0.0.1")
 
@@ -146,6 +167,10 @@ class Handler(BaseHTTPRequestHandler):
             with self.server.lock:
                 lines = self.server.ranges.get(query.get("target", [""])[0], [])
                 self.send_body(200, "".join(line + "\n" for line in lines).encode("latin-1"))
+        elif head == "dns-queries":
+            with self.server.lock:
+                lines = "".join(q + "\n" for q in self.server.dns)
+            self.send_body(200, lines.encode("latin-1"))
         elif head == "proxied":
             with self.server.lock:
                 lines = "".join(t + "\n" for t in self.server.proxied)
@@ -211,11 +236,19 @@ class Handler(BaseHTTPRequestHandler):
             hits = self.server.hits[self.path]
             self.server.ranges.setdefault(self.path, []).append(
                 f"{self.headers.get('Range', '-')} {self.headers.get('If-Range', '-')}")
+        script = [a for a in option("answers", "").split(",") if a]
+        answer = script[hits - 1] if hits <= len(script) else "normal"
+        if answer == "503":
+            self.send_body(503, b"busy")
+            return
         validator = option("validator", "both")
         etag = f'"{identity}"' if validator != "changing" else f'"{identity}-{hits}"'
         modified = "Tue, 01 Dec 2026 08:00:00 GMT"
         start = 0
         wanted = self.headers.get("Range", "")
+        if answer != "normal":
+            self.send_scripted(answer, size, read, etag, wanted)
+            return
         if_range = self.headers.get("If-Range")
         current = {"both": (etag, modified), "etag": (etag,), "modified": (modified,),
                    "changing": (etag,), "none": ()}[validator]
@@ -267,6 +300,56 @@ class Handler(BaseHTTPRequestHandler):
         if not with_length:
             self.wfile.write(b"0\r\n\r\n")
 
+    def send_scripted(self, answer, size, read, etag, wanted):
+        """One of the answers a faulty server or cache gives (the "answers" option), where the
+        request asked for bytes=START- (0 without Range)."""
+        first = wanted[6:].split("-")[0] if wanted.startswith("bytes=") else ""
+        start = int(first) if first.isdigit() else 0
+        status, body, headers = 206, b"", {"ETag": etag}
+        if answer == "drop":  # the right answer, cut off halfway through the file
+            status = 206 if start else 200
+            body = bytes(read(start, size - start))
+            if start:
+                headers["Content-Range"] = f"bytes {start}-{size - 1}/{size}"
+            headers["Content-Length"] = str(len(body))
+            body = body[:max(0, size // 2 - start)]
+        elif answer == "empty200":  # a whole file of nothing
+            status = 200
+        elif answer == "etag206":  # the rest of another version of the file
+            headers["ETag"] = '"another-version"'
+            body = bytes(b ^ 0xFF for b in read(start, size - start))
+            headers["Content-Range"] = f"bytes {start}-{size - 1}/{size}"
+        elif answer == "start206":  # the rest, but from the wrong byte
+            body = bytes(read(start + 1000, size - start - 1000))
+            headers["Content-Range"] = f"bytes {start + 1000}-{size - 1}/{size}"
+        elif answer == "total206":  # the rest of a longer file of the same version
+            body = bytes(read(start, size - start)) + bytes(1000)
+            headers["Content-Range"] = f"bytes {start}-{size + 999}/{size + 1000}"
+        elif answer == "unsolicited206":  # the second half, whatever was asked
+            start = size // 2
+            body = bytes(read(start, size - start))
+            headers["Content-Range"] = f"bytes {start}-{size - 1}/{size}"
+        elif answer == "short206":  # the range announced in full, half of it sent and counted
+            body = bytes(read(start, (size - start) // 2))
+            headers["Content-Range"] = f"bytes {start}-{size - 1}/{size}"
+        else:
+            self.send_body(400, f"unknown answer {answer}".encode())
+            return
+        headers.setdefault("Content-Length", str(len(body)))
+        self.send_response(status)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Accept-Ranges", "bytes")
+        for name, value in headers.items():
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+        with self.server.lock:
+            self.server.sent[self.path] = self.server.sent.get(self.path, 0) + len(body)
+        if len(body) < int(headers["Content-Length"]):
+            self.wfile.flush()
+            self.close_connection = True
+            self.request.shutdown(socket.SHUT_RDWR)
+
     def send_file(self, size, query, with_length):
         def read(offset, n):
             start = offset % len(PATTERN)
@@ -301,6 +384,7 @@ class Server(ThreadingHTTPServer):
         self.sent = shared["sent"]
         self.ranges = shared["ranges"]
         self.proxied = shared["proxied"]
+        self.dns = shared["dns"]
         self.recorded = shared["recorded"]
         self.lock = shared["lock"]
         self.stopping = shared["stopping"]
@@ -380,6 +464,52 @@ class ProxyServer(ThreadingHTTPServer):
         pass
 
 
+def dns_answer(query):
+    """The answer to a DNS query: under .test, A 127.0.0.1 and AAAA ::1; no such name otherwise.
+    None for a packet that is no query."""
+    if len(query) < 12 or query[2] & 0x80:
+        return None, None
+    labels, at = [], 12
+    while at < len(query) and query[at]:
+        length = query[at]
+        labels.append(query[at + 1:at + 1 + length].decode("ascii", "replace"))
+        at += 1 + length
+    if at + 5 > len(query):
+        return None, None
+    qtype = int.from_bytes(query[at + 1:at + 3], "big")
+    name = ".".join(labels).lower()
+    question = query[12:at + 5]
+    records = []
+    known = name == "test" or name.endswith(".test")
+    if known and qtype == 1:
+        records.append((1, socket.inet_aton("127.0.0.1")))
+    elif known and qtype == 28:
+        records.append((28, socket.inet_pton(socket.AF_INET6, "::1")))
+    flags = 0x8180 | (0 if known else 3)  # an answer, recursion desired and available; NXDOMAIN
+    answer = query[:2] + flags.to_bytes(2, "big") + (1).to_bytes(2, "big") + \
+        len(records).to_bytes(2, "big") + bytes(4) + question
+    for rtype, data in records:
+        answer += b"\xc0\x0c" + rtype.to_bytes(2, "big") + (1).to_bytes(2, "big") + \
+            (60).to_bytes(4, "big") + len(data).to_bytes(2, "big") + data
+    return answer, f"{name} {'A' if qtype == 1 else 'AAAA' if qtype == 28 else qtype}"
+
+
+def serve_dns(sock, shared):
+    """A name server on UDP 127.0.0.1 (dns_answer); it records each query as "NAME TYPE"."""
+    sock.settimeout(0.2)
+    while not shared["stopping"].is_set():
+        try:
+            query, peer = sock.recvfrom(512)
+        except OSError:
+            continue
+        answer, seen = dns_answer(query)
+        if answer is None:
+            continue
+        with shared["lock"]:
+            shared["dns"].append(seen)
+        sock.sendto(answer, peer)
+
+
 def tls_context(folder, name):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(os.path.join(folder, f"{name}.pem"), os.path.join(folder, f"{name}.key"))
@@ -387,7 +517,7 @@ def tls_context(folder, name):
 
 
 def serve(folder):
-    shared = {"recorded": {}, "hits": {}, "sent": {}, "ranges": {}, "proxied": [],
+    shared = {"recorded": {}, "hits": {}, "sent": {}, "ranges": {}, "proxied": [], "dns": [],
               "folder": folder, "lock": threading.Lock(), "stopping": threading.Event()}
     os.makedirs(os.path.join(folder, "packages"), exist_ok=True)
     # A port that is taken but never listens, so that connecting to it is refused.
@@ -402,12 +532,20 @@ def serve(folder):
     }
     for server in servers.values():
         threading.Thread(target=server.serve_forever, args=(0.1,), daemon=True).start()
+    # A name server, and one that reads queries and never answers.
+    name_servers = {}
+    for name in ("port_dns", "port_dns_silent"):
+        name_servers[name] = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        name_servers[name].bind(("127.0.0.1", 0))
+    threading.Thread(target=serve_dns, args=(name_servers["port_dns"], shared), daemon=True).start()
     state = os.path.join(folder, "state")
     with open(state + ".tmp", "w") as out:
         out.write(f"pid {os.getpid()}\n")
         for name, server in servers.items():
             out.write(f"{name} {server.server_address[1]}\n")
         out.write(f"port_refused {refused.getsockname()[1]}\n")
+        for name, sock in name_servers.items():
+            out.write(f"{name} {sock.getsockname()[1]}\n")
     os.replace(state + ".tmp", state)
 
     def stop(*_):

@@ -1,6 +1,8 @@
 // The Win32 host window with a recording delegate: window classes, the close request, painting
-// merged into one frame, the end of the window. Needs a display (the Wine tests run in one).
+// merged into one frame, the end of the window, what MSAA clients see. Needs a display (the Wine
+// tests run in one).
 #include <windows.h>
+#include <oleacc.h>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +30,9 @@ class Recorder : public ui::HostWindowDelegate {
   void OnKeyDown(ui::Key key) override { keys.push_back(key); }
   void OnCloseRequest() override { ++closeRequests; }
   void OnDestroyed() override { ++destroyed; }
+  std::vector<ui::AccessibleNode> AccessibleNodes() override { return nodes; }
 
+  std::vector<ui::AccessibleNode> nodes;
   std::vector<ui::Rect> paints;
   std::vector<ui::Key> keys;
   int closeRequests = 0;
@@ -81,8 +85,145 @@ TEST_F(HostWindowWin, SystemMenuCloseAndKeysReachTheDelegate) {
   HWND hwnd = static_cast<HWND>(window->NativeHandle());
   SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_EQ(r.closeRequests, 1);
-  for (WPARAM vk : {WPARAM{VK_ESCAPE}, WPARAM{VK_NEXT}, WPARAM{VK_HOME}, WPARAM{'A'}}) SendMessageW(hwnd, WM_KEYDOWN, vk, 0);
-  EXPECT_EQ(r.keys, (std::vector<ui::Key>{ui::Key::kEscape, ui::Key::kPageDown, ui::Key::kHome, ui::Key::kOther}));
+  for (WPARAM vk : {WPARAM{VK_ESCAPE}, WPARAM{VK_NEXT}, WPARAM{VK_HOME}, WPARAM{'A'}, WPARAM{VK_SPACE},
+                    WPARAM{VK_TAB}, WPARAM{VK_RETURN}})
+    SendMessageW(hwnd, WM_KEYDOWN, vk, 0);
+  // Shift+Tab: the shift key held in the thread's keyboard state.
+  BYTE state[256];
+  GetKeyboardState(state);
+  state[VK_SHIFT] = 0x80;
+  SetKeyboardState(state);
+  SendMessageW(hwnd, WM_KEYDOWN, VK_TAB, 0);
+  state[VK_SHIFT] = 0;
+  SetKeyboardState(state);
+  using K = ui::Key;
+  EXPECT_EQ(r.keys, (std::vector<K>{K::kEscape, K::kPageDown, K::kHome, K::kOther, K::kSpace, K::kTab, K::kReturn,
+                                    K::kBackTab}));
+}
+
+std::vector<std::pair<DWORD, LONG>>* g_winEvents = nullptr;
+
+void CALLBACK RecordWinEvent(HWINEVENTHOOK, DWORD event, HWND, LONG object, LONG child, DWORD, DWORD) {
+  if (g_winEvents && object == OBJID_CLIENT) g_winEvents->push_back({event, child});
+}
+
+std::string Text(BSTR text) {
+  std::string out = text ? Utf16ToUtf8(FromW(text)) : std::string();
+  SysFreeString(text);
+  return out;
+}
+
+VARIANT Child(LONG id) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = id;
+  return v;
+}
+
+TEST_F(HostWindowWin, MsaaListsTheNodesWithRolesNamesStatesValuesAndPlaces) {
+  using namespace ui;
+  Recorder r;
+  r.nodes = {
+      {AccessibleRole::kPushButton, u"立即安装", kAccessibleFocusable | kAccessibleFocused, {10, 20, 70, 50}},
+      {AccessibleRole::kCheckBox, u"我已阅读并同意", kAccessibleFocusable | kAccessibleChecked, {10, 60, 26, 76}},
+      {AccessibleRole::kProgressBar, u"", 0, {10, 80, 190, 90}, 37, 0, 100},
+      {AccessibleRole::kLabel, u"gone", kAccessibleHidden, {10, 20, 70, 50}},
+      {AccessibleRole::kText, u"licence", kAccessibleFocusable | kAccessibleReadOnly | kAccessibleUnavailable,
+       {100, 20, 190, 70}},
+  };
+  auto window = Make(r, u"installPage");
+  ASSERT_TRUE(window);
+  HWND hwnd = static_cast<HWND>(window->NativeHandle());
+  window->Show(true);
+  Pump();
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  IAccessible* client = nullptr;
+  ASSERT_EQ(AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                       reinterpret_cast<void**>(&client)), S_OK);
+  ASSERT_NE(client, nullptr);
+  LONG count = 0;
+  EXPECT_EQ(client->get_accChildCount(&count), S_OK);
+  EXPECT_EQ(count, 5);
+  const bool focused = GetFocus() == hwnd;
+  struct Row {
+    LONG role;
+    const char* name;
+    LONG state;
+    const char* value;
+  } rows[] = {
+      {ROLE_SYSTEM_PUSHBUTTON, "立即安装", STATE_SYSTEM_FOCUSABLE | (focused ? STATE_SYSTEM_FOCUSED : 0), ""},
+      {ROLE_SYSTEM_CHECKBUTTON, "我已阅读并同意", STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_CHECKED, ""},
+      {ROLE_SYSTEM_PROGRESSBAR, "", 0, "37%"},
+      {ROLE_SYSTEM_STATICTEXT, "gone", STATE_SYSTEM_INVISIBLE, ""},
+      {ROLE_SYSTEM_TEXT, "licence", STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_READONLY | STATE_SYSTEM_UNAVAILABLE, "licence"},
+  };
+  const Rect at = window->ScreenRect();
+  for (LONG id = 1; id <= 5; ++id) {
+    const Row& row = rows[id - 1];
+    SCOPED_TRACE(row.name);
+    VARIANT role, state;
+    BSTR name = nullptr, value = nullptr;
+    EXPECT_EQ(client->get_accRole(Child(id), &role), S_OK);
+    EXPECT_EQ(role.lVal, row.role);
+    EXPECT_EQ(client->get_accState(Child(id), &state), S_OK);
+    EXPECT_EQ(state.lVal, row.state);
+    client->get_accName(Child(id), &name);
+    EXPECT_EQ(Text(name), row.name);
+    client->get_accValue(Child(id), &value);
+    EXPECT_EQ(Text(value), row.value);
+    long x = 0, y = 0, w = 0, h = 0;
+    EXPECT_EQ(client->accLocation(&x, &y, &w, &h, Child(id)), S_OK);
+    const Rect& b = r.nodes[id - 1].bounds;
+    EXPECT_EQ((Rect{x, y, x + w, y + h}), b.Offset(at.left, at.top));
+  }
+  // The client area itself, and ids that name nothing.
+  BSTR title = nullptr;
+  client->get_accName(Child(CHILDID_SELF), &title);
+  EXPECT_EQ(Text(title), "host test");
+  BSTR none = nullptr;
+  EXPECT_EQ(client->get_accName(Child(6), &none), E_INVALIDARG);
+  VARIANT focus;
+  EXPECT_EQ(client->get_accFocus(&focus), focused ? S_OK : S_FALSE);
+  if (focused) {
+    EXPECT_EQ(focus.lVal, 1);
+  }
+  // Navigation and hit tests: the hidden label under the button is passed over.
+  VARIANT end;
+  EXPECT_EQ(client->accNavigate(NAVDIR_FIRSTCHILD, Child(CHILDID_SELF), &end), S_OK);
+  EXPECT_EQ(end.lVal, 1);
+  EXPECT_EQ(client->accNavigate(NAVDIR_NEXT, Child(5), &end), S_FALSE);
+  VARIANT hit;
+  EXPECT_EQ(client->accHitTest(at.left + 30, at.top + 30, &hit), S_OK);
+  EXPECT_EQ(hit.lVal, 1);
+  EXPECT_EQ(client->accHitTest(at.left + 5, at.top + 5, &hit), S_OK);
+  EXPECT_EQ(hit.lVal, CHILDID_SELF);
+
+  // Changes go out as WinEvents with the node's child id.
+  std::vector<std::pair<DWORD, LONG>> events;
+  g_winEvents = &events;
+  HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_VALUECHANGE, nullptr, RecordWinEvent,
+                                       GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(hook, nullptr);
+  window->NotifyAccessible(AccessibleEvent::kFocus, 1);
+  window->NotifyAccessible(AccessibleEvent::kState, 1);
+  window->NotifyAccessible(AccessibleEvent::kValue, 2);
+  window->NotifyAccessible(AccessibleEvent::kStructure, -1);
+  Pump();
+  UnhookWinEvent(hook);
+  g_winEvents = nullptr;
+  const std::vector<std::pair<DWORD, LONG>> expected = {{EVENT_OBJECT_FOCUS, 2},
+                                                        {EVENT_OBJECT_STATECHANGE, 2},
+                                                        {EVENT_OBJECT_VALUECHANGE, 3},
+                                                        {EVENT_OBJECT_REORDER, CHILDID_SELF}};
+  EXPECT_EQ(events, expected);
+
+  // A client that keeps the object after the window has gone gets errors, never the delegate.
+  window->Destroy();
+  r.nodes.clear();
+  EXPECT_EQ(client->get_accChildCount(&count), RPC_E_DISCONNECTED);
+  client->Release();
+  CoUninitialize();
 }
 
 TEST_F(HostWindowWin, CaptionPointsAnswerHitTestsAsTheTitleBar) {

@@ -31,6 +31,7 @@ Control* Box::Add(std::unique_ptr<Control> child) {
   child->SetParent(this);
   children_.push_back(std::move(child));
   Invalidate();
+  NotifyAccessible(AccessibleEvent::kStructure);
   return children_.back().get();
 }
 
@@ -39,6 +40,7 @@ Control* Box::Insert(size_t index, std::unique_ptr<Control> child) {
   child->SetParent(this);
   Control* inserted = children_.insert(children_.begin() + index, std::move(child))->get();
   Invalidate();
+  NotifyAccessible(AccessibleEvent::kStructure);
   return inserted;
 }
 

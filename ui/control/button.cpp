@@ -15,7 +15,19 @@ Button::Button(const GlobalResources& resources) : Label(resources) {
   SetDefaultTextStyle(kTextCenter | kTextVCenter | kTextSingleLine | kTextEndEllipsis);
 }
 
+bool Button::OnKeyDown(Key key) {
+  if (key != Key::kReturn && key != Key::kSpace) return false;
+  Activate();  // may change the tree: nothing of this control is used afterwards
+  return true;
+}
+
 CheckBox::CheckBox(const GlobalResources& resources) : Button(resources) {}
+
+bool CheckBox::OnKeyDown(Key key) {
+  if (key != Key::kSpace) return false;
+  Activate();
+  return true;
+}
 
 bool CheckBox::SetAttribute(const std::string& name, const std::string& value) {
   for (int i = 0; i < 4; ++i) {
@@ -36,6 +48,7 @@ void CheckBox::SetSelected(bool selected) {
   if (selected == selected_) return;
   selected_ = selected;
   Invalidate();
+  NotifyAccessible(AccessibleEvent::kState);
 }
 
 void CheckBox::Activate() {
@@ -55,6 +68,13 @@ void CheckBox::PaintStatusImage(PaintContext& context) {
   if (!forState.file.empty()) DrawImage(context, forState, Pos());
   else if (!normal.file.empty()) DrawImage(context, normal, Pos());
   else Button::PaintStatusImage(context);
+}
+
+const ImageAttribute* CheckBox::StateImage() const {
+  if (!selected_) return Button::StateImage();
+  const ImageAttribute& forState = selectedImages_[static_cast<int>(State())];
+  if (!forState.file.empty()) return &forState;
+  return selectedImages_[0].file.empty() ? Button::StateImage() : &selectedImages_[0];
 }
 
 const ImageAttribute* CheckBox::EstimateImage() const {

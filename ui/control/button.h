@@ -9,6 +9,9 @@ class Button : public Label {
   explicit Button(const GlobalResources& resources);
   void Activate() override { FireEvent(EventType::kClick); }
   bool KeepsClientPoints() const override { return true; }
+  bool AcceptsFocus() const override { return true; }
+  // Enter and Space press a focused button.
+  bool OnKeyDown(Key key) override;
 };
 
 // A button with a selected state that a click toggles (raising select or unselect, not click).
@@ -20,6 +23,9 @@ class CheckBox : public Button {
   bool IsSelected() const { return selected_; }
   void SetSelected(bool selected);
   void Activate() override;
+  // Space toggles; Enter is left to the window's default button, as in dialogs and web forms.
+  bool OnKeyDown(Key key) override;
+  const ImageAttribute* StateImage() const override;
 
  protected:
   void PaintStatusImage(PaintContext& context) override;

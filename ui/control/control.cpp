@@ -81,14 +81,18 @@ void Control::SetFixedHeight(int height) {
 }
 
 void Control::SetVisible(bool visible) {
+  const bool changed = visible != visible_;
   visible_ = visible;
   Invalidate();
+  if (changed) NotifyAccessible(AccessibleEvent::kStructure);
 }
 
 void Control::SetEnabled(bool enabled) {
+  const bool changed = enabled != enabled_;
   enabled_ = enabled;
   if (!enabled) state_ = ControlState::kNormal;
   Invalidate();
+  if (changed) NotifyAccessible(AccessibleEvent::kState);
 }
 
 void Control::SetState(ControlState state) {
@@ -107,6 +111,17 @@ void Control::Invalidate() {
 void Control::Repaint() {
   for (Control* c = this; c; c = c->parent_)
     if (c->observer_) c->observer_->OnPaintNeeded(rect_);
+}
+
+void Control::NotifyAccessible(AccessibleEvent event) {
+  for (Control* c = this; c; c = c->parent_)
+    if (c->observer_) c->observer_->OnAccessibleChange(this, event);
+}
+
+const ImageAttribute* Control::StateImage() const {
+  const ImageAttribute& forState = stateImages_[static_cast<int>(State())];
+  if (!forState.file.empty()) return &forState;
+  return stateImages_[0].file.empty() ? nullptr : &stateImages_[0];
 }
 
 const ImageAttribute* Control::EstimateImage() const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sys/text.h"
+#include "ui/core/accessible_event.h"
 #include "ui/core/geometry.h"
 #include "ui/core/key.h"
 #include "ui/core/image_attribute.h"
@@ -39,6 +40,8 @@ class ControlObserver {
   virtual void OnLayoutChanged() = 0;
   // Only the look of `rect` (window coordinates) changed; the arrangement still holds.
   virtual void OnPaintNeeded(const Rect& rect) {}
+  // Something a screen reader shows of `control` changed.
+  virtual void OnAccessibleChange(Control* control, AccessibleEvent event) {}
 };
 
 // Plain control: background colour and picture, state pictures, border. Every attribute, from a
@@ -93,6 +96,8 @@ class Control {
 
   ControlState State() const { return enabled_ ? state_ : ControlState::kDisabled; }
   void SetState(ControlState state);
+  // The state picture painted now (the normal one where the state has none), or null.
+  virtual const ImageAttribute* StateImage() const;
   const std::string& CursorType() const { return cursor_; }
   const WString& ToolTipText() const { return toolTip_; }
   void SetToolTipText(const WString& text) { toolTip_ = text; }
@@ -136,6 +141,8 @@ class Control {
   void Invalidate();
   // Only the look changed: the control's rectangle needs painting again.
   void Repaint();
+  // Tells screen readers (through the window) what changed.
+  void NotifyAccessible(AccessibleEvent event);
   Color LookupColor(const std::string& name) const { return resources_.GetColor(name); }
 
   const GlobalResources& resources_;

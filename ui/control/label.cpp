@@ -69,6 +69,7 @@ void Label::SetText(const WString& text) {
   if (text == text_) return;
   text_ = text;
   Invalidate();
+  NotifyAccessible(AccessibleEvent::kName);
 }
 
 unsigned Label::DrawFlags() const {

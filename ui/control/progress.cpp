@@ -27,8 +27,10 @@ bool Progress::SetAttribute(const std::string& name, const std::string& value) {
 }
 
 void Progress::SetValue(int value) {
+  const bool changed = value != value_;
   value_ = value;
   Invalidate();
+  if (changed) NotifyAccessible(AccessibleEvent::kValue);
 }
 
 Rect Progress::FilledRect() const {

@@ -11,6 +11,9 @@ class Progress : public Label {
   bool SetAttribute(const std::string& name, const std::string& value) override;
   void SetValue(int value);
   int Value() const { return value_; }
+  // The range as painted: min >= max counts as max = min + 1.
+  int Minimum() const { return min_; }
+  int Maximum() const { return max_ > min_ ? max_ : min_ + 1; }
   // The filled part for the current rectangle: min >= max counts as max = min + 1, the value is
   // held within the range, the width truncated.
   Rect FilledRect() const;

@@ -37,6 +37,7 @@ void RichEdit::SetText(const WString& text) {
   offset_ = 0;
   content_ = 0;
   Invalidate();
+  NotifyAccessible(AccessibleEvent::kName);
 }
 
 Rect RichEdit::TextArea() const {

@@ -19,6 +19,8 @@ class RichEdit : public Control {
   void SetText(const WString& text);
   bool IsRich() const { return rich_; }
   void SetRich(bool rich) { rich_ = rich; }
+  bool IsReadOnly() const { return readOnly_; }
+  bool IsMultiLine() const { return multiline_; }
   int ScrollOffset() const { return offset_; }
   // Content height as of the last paint (0 before it).
   int ContentHeight() const { return content_; }

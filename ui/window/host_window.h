@@ -1,9 +1,11 @@
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "sys/text.h"
 #include "ui/core/geometry.h"
 #include "ui/core/key.h"
+#include "ui/window/accessible_tree.h"
 
 namespace ui {
 
@@ -48,6 +50,10 @@ class HostWindowDelegate {
   // The operating-system window is gone. The host's last call for this window: the delegate may
   // delete the HostWindow from inside it, and the host touches nothing of itself afterwards.
   virtual void OnDestroyed() = 0;
+
+  // Screen readers: the window's controls as AccessibleControls lists them, described now. Asked
+  // whenever a screen reader asks; never destroys the window.
+  virtual std::vector<AccessibleNode> AccessibleNodes() { return {}; }
 };
 
 struct HostWindowParams {
@@ -95,6 +101,9 @@ class HostWindow {
   virtual void SetToolTip(const WString& text, const Rect& area) = 0;
   // Window and taskbar icon from the program's icon resource `id` (108), at the system's sizes.
   virtual void SetIconResource(int id) = 0;
+  // Tells screen readers of a change of node `index` of the delegate's AccessibleNodes (-1: the
+  // window itself: the focus on no control, or a change of the page).
+  virtual void NotifyAccessible(AccessibleEvent event, int index) = 0;
 
   // The window's rectangle on the screen.
   virtual Rect ScreenRect() const = 0;

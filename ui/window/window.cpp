@@ -8,6 +8,8 @@
 #include "ui/paint/canvas.h"
 #include "ui/resource/resource_path.h"
 #include "ui/resource/resource_store.h"
+#include "ui/window/focus_order.h"
+#include "ui/window/focus_ring.h"
 
 namespace ui {
 
@@ -15,6 +17,9 @@ namespace {
 
 // The shadow frame's picture (nine-grid, unscaled 30-pixel corners).
 constexpr char kShadowImage[] = "file='../public/bk/bk_shadow.png' corner='30,30,30,30'";
+
+// The skin's palette colour the focus ring is drawn in.
+constexpr char kFocusRingColor[] = "blue";
 
 void Collect(Control* c, std::vector<Control*>& out) {
   out.push_back(c);
@@ -113,7 +118,11 @@ void Window::Paint(Canvas& canvas) {
   if (needsArrange_) Arrange(canvas);
   PaintContext context{canvas, *pictures_};
   frame_->Paint(context);
+  if (FocusRingShown())
+    PaintFocusRing(canvas, FocusShapeOf(*focus_, *pictures_), ContentRect(), resources_.GetColor(kFocusRingColor));
 }
+
+Rect Window::ContentRect() const { return frame_ ? frame_->Pos().Deflated(frame_->Padding()) : Rect(); }
 
 Control* Window::HitTest(Point p, bool mouseOnly) const {
   return frame_ ? HitTestIn(frame_.get(), p, mouseOnly) : nullptr;
@@ -121,7 +130,7 @@ Control* Window::HitTest(Point p, bool mouseOnly) const {
 
 bool Window::IsCaptionPoint(Point p) const {
   if (!frame_) return false;
-  Rect content = frame_->Pos().Deflated(frame_->Padding());
+  Rect content = ContentRect();
   if (p.x < content.left + caption_.left || p.x >= content.right - caption_.right ||
       p.y < content.top + caption_.top || p.y >= content.top + caption_.bottom)
     return false;
@@ -148,8 +157,9 @@ void Window::MouseMove(Point p) {
 
 void Window::MouseDown(Point p) {
   Control* target = HitTest(p, true);
+  ShowFocusRing(false);
   if (!target || !target->IsEnabled()) return;
-  if (target->AcceptsFocus()) focus_ = target;
+  if (target->AcceptsFocus()) SetFocus(target);
   captured_ = target;
   target->SetState(ControlState::kPushed);
   target->OnMouseDown(p);
@@ -186,16 +196,52 @@ void Window::MouseWheel(Point p, int delta) {
 }
 
 void Window::SetFocus(Control* control) {
-  focus_ = control && control->AcceptsFocus() ? control : nullptr;
+  Control* focus = control && control->AcceptsFocus() ? control : nullptr;
+  if (focus == focus_) return;
+  RepaintFocusRing();
+  focus_ = focus;
+  RepaintFocusRing();
+  if (accessible_) accessible_(focus_, AccessibleEvent::kFocus);
+}
+
+Control* Window::DefaultButton() const {
+  for (const std::string& name : defaultButtons_)
+    for (Control* c : Controls())
+      if (c->Name() == name && IsShown(c) && c->IsEnabled()) return c;
+  return nullptr;
 }
 
 bool Window::KeyDown(Key key) {
-  for (Control* c = focus_; c; c = c->Parent())
-    if (!c->IsVisible()) return false;
-  return focus_ && focus_->IsEnabled() && focus_->OnKeyDown(key);
+  if (key == Key::kOther) return false;
+  ShowFocusRing(true);
+  if (key == Key::kTab || key == Key::kBackTab) {
+    Control* next = NextInFocus(FocusOrder(root_), focus_, key == Key::kBackTab);
+    SetFocus(next);
+    return next != nullptr;
+  }
+  if (focus_ && focus_->IsEnabled() && focus_->OnKeyDown(key)) return true;
+  if (key != Key::kReturn) return false;
+  Control* button = DefaultButton();
+  if (button) button->Activate();
+  return button != nullptr;
+}
+
+void Window::ShowFocusRing(bool show) {
+  if (show == focusRing_) return;
+  focusRing_ = show;
+  RepaintFocusRing();
+}
+
+void Window::RepaintFocusRing() {
+  if (focus_ && repaint_ && !needsArrange_) repaint_(FocusRingBounds(FocusShapeOf(*focus_, *pictures_)));
 }
 
 void Window::OnLayoutChanged() {
+  // The focus goes with its page: Enter then means the new page's default button.
+  if (focus_ && (!IsShown(focus_) || !focus_->IsEnabled())) {
+    focus_ = nullptr;
+    if (accessible_) accessible_(nullptr, AccessibleEvent::kFocus);
+  }
   needsArrange_ = true;
   if (repaint_) {
     Size size = WindowSize();
@@ -205,6 +251,10 @@ void Window::OnLayoutChanged() {
 
 void Window::OnPaintNeeded(const Rect& rect) {
   if (repaint_ && !needsArrange_) repaint_(rect);
+}
+
+void Window::OnAccessibleChange(Control* control, AccessibleEvent event) {
+  if (accessible_) accessible_(control, event);
 }
 
 Size CanvasMeasurer::MeasureText(const WString& text, const FontSpec& font, unsigned flags, int maxWidth) {

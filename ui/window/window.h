@@ -69,20 +69,38 @@ class Window : public ControlObserver {
   void MouseWheel(Point p, int delta);
   Control* HotControl() const { return hot_; }
 
-  // Keyboard focus: a control that accepts it (a press on one moves the focus there). Keys go to
-  // the focused control while it is shown; false when nobody used the key.
+  // Keyboard focus: a control that accepts it (a press on one moves the focus there); null when
+  // none has it. A focused control that is hidden (its page left) loses the focus.
   void SetFocus(Control* control);
   Control* Focus() const { return focus_; }
+  // Tab and Shift+Tab move the focus through FocusOrder, cycling; other keys go to the focused
+  // control, and Enter that it leaves unused to the default button. False when nobody used the key.
+  // A handler may destroy the window's owner: nothing of the window is used after it.
   bool KeyDown(Key key);
+  // Buttons Enter presses when the focused control does not take it: the first of these names
+  // whose control is shown and enabled (one per page, so several names).
+  void AddDefaultButton(const std::string& name) { defaultButtons_.push_back(name); }
+  Control* DefaultButton() const;
+  // The focus ring shows from a key press on until the next press of the pointer, as in browsers.
+  bool FocusRingShown() const { return focusRing_ && focus_; }
+  // The content rectangle: the window less its shadow frame.
+  Rect ContentRect() const;
 
   // Told the rectangle to paint again whenever the look changes: a control's rectangle for a
   // change of state, the whole window for a change of arrangement.
   void SetRepaintListener(std::function<void(const Rect&)> listener) { repaint_ = std::move(listener); }
+  // Told what screen readers should hear of: the control (null for the window) and the change.
+  using AccessibleListener = std::function<void(Control*, AccessibleEvent)>;
+  void SetAccessibleListener(AccessibleListener listener) { accessible_ = std::move(listener); }
 
   void OnLayoutChanged() override;
   void OnPaintNeeded(const Rect& rect) override;
+  void OnAccessibleChange(Control* control, AccessibleEvent event) override;
 
  private:
+  void ShowFocusRing(bool show);
+  void RepaintFocusRing();
+
   const GlobalResources& resources_;
   ResourceStore& store_;
   std::string skinFolder_;
@@ -96,7 +114,10 @@ class Window : public ControlObserver {
   Control* hot_ = nullptr;
   Control* captured_ = nullptr;
   Control* focus_ = nullptr;
+  bool focusRing_ = false;
+  std::vector<std::string> defaultButtons_;
   std::function<void(const Rect&)> repaint_;
+  AccessibleListener accessible_;
 };
 
 // Measurer over a canvas and a window's pictures.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/thread_manager.h"
+#include "ui/paint/canvas.h"
 #include "ui/window/system_dialogs.h"
 #include "ui/window/ui_kit.h"
 
@@ -81,6 +82,7 @@ bool WindowImplBase::Create(WindowImplBase* owner, const WString& title, bool la
   content_->SetRepaintListener([this](const Rect& rect) {
     if (host_) host_->Invalidate(rect);
   });
+  content_->SetAccessibleListener([this](Control* control, AccessibleEvent event) { NotifyAccessible(control, event); });
   LiveWindows().push_back(this);
   InitWindow();
   return true;
@@ -145,6 +147,10 @@ Control* WindowImplBase::Root() const { return content_ ? content_->Root() : nul
 
 void WindowImplBase::SetFocusControl(Control* control) {
   if (content_) content_->SetFocus(control);
+}
+
+void WindowImplBase::AddDefaultButton(const std::string& name) {
+  if (content_) content_->AddDefaultButton(name);
 }
 
 void WindowImplBase::AttachBubbledClick(EventHandler handler) {
@@ -218,6 +224,39 @@ void WindowImplBase::OnDestroyed() {
   HostCall call(this);
   EndModal();  // a popup that goes away by any road never leaves its owner disabled
   destroyed_ = true;
+}
+
+std::vector<AccessibleNode> WindowImplBase::AccessibleNodes() {
+  std::vector<AccessibleNode> nodes;
+  if (!content_) return nodes;
+  if (content_->NeedsArrange()) {
+    // A page shown a moment ago has no places until the next paint: arrange it now.
+    Bitmap scratch(1, 1);
+    content_->Arrange(*CreateCanvas(scratch));
+  }
+  for (Control* c : AccessibleControls(content_->Root())) nodes.push_back(DescribeControl(*c, content_->Focus()));
+  return nodes;
+}
+
+void WindowImplBase::NotifyAccessible(Control* control, AccessibleEvent event) {
+  if (!host_ || destroyed_) return;
+  if (event == AccessibleEvent::kStructure) {
+    if (structurePending_) return;
+    structurePending_ = true;
+    nbase::ThreadManager::PostTask(nbase::kThreadUi, ToWeakCallback([this] {
+                                     structurePending_ = false;
+                                     if (host_ && !destroyed_) host_->NotifyAccessible(AccessibleEvent::kStructure, -1);
+                                   }));
+    return;
+  }
+  int index = -1;
+  if (control) {
+    const std::vector<Control*> listed = AccessibleControls(content_->Root());
+    auto it = std::find(listed.begin(), listed.end(), control);
+    if (it == listed.end()) return;  // not something a screen reader lists (a box, an empty label)
+    index = static_cast<int>(it - listed.begin());
+  }
+  host_->NotifyAccessible(event, index);
 }
 
 void DestroyAllWindows() {

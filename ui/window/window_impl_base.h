@@ -57,6 +57,8 @@ class WindowImplBase : public nbase::SupportWeakCallback, private HostWindowDele
   Control* FindControl(const std::string& name) const;
   Control* Root() const;
   void SetFocusControl(Control* control);
+  // A button Enter presses when the focused control does not take the key; name one per page.
+  void AddDefaultButton(const std::string& name);
   // The root control's bubbled click event, handled while this object exists.
   void AttachBubbledClick(EventHandler handler);
 
@@ -89,11 +91,15 @@ class WindowImplBase : public nbase::SupportWeakCallback, private HostWindowDele
   void OnKeyDown(Key key) override;
   void OnCloseRequest() override;
   void OnDestroyed() override;
+  std::vector<AccessibleNode> AccessibleNodes() override;
 
   class HostCall;
   WindowImplBase* Owner() const;  // null once the owner is gone
   void EndModal();
   void AfterPointer();
+  // Passes a change of the content on to the host's screen-reader side; a page change (several
+  // controls shown and hidden at once) goes once, from a posted task.
+  void NotifyAccessible(Control* control, AccessibleEvent event);
 
   std::unique_ptr<Window> content_;
   std::unique_ptr<HostWindow> host_;
@@ -102,6 +108,7 @@ class WindowImplBase : public nbase::SupportWeakCallback, private HostWindowDele
   bool modal_ = false;
   int hostCalls_ = 0;
   bool destroyed_ = false;
+  bool structurePending_ = false;
   WString tipText_;
   Rect tipArea_;
 };

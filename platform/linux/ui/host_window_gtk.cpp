@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/linux/ui/accessible_gtk.h"
 #include "sys/resource.h"
 #include "ui/paint/bitmap.h"
 #include "ui/paint/canvas.h"
@@ -31,10 +32,13 @@ Rect Union(const Rect& a, const Rect& b) {
 
 Point EventPoint(double x, double y) { return {static_cast<int>(x), static_cast<int>(y)}; }
 
-Key KeyOf(guint keyval) {
+Key KeyOf(guint keyval, guint state) {
   switch (keyval) {
     case GDK_KEY_Escape: return Key::kEscape;
     case GDK_KEY_Return: case GDK_KEY_KP_Enter: return Key::kReturn;
+    case GDK_KEY_space: case GDK_KEY_KP_Space: return Key::kSpace;
+    case GDK_KEY_Tab: case GDK_KEY_KP_Tab: return (state & GDK_SHIFT_MASK) ? Key::kBackTab : Key::kTab;
+    case GDK_KEY_ISO_Left_Tab: return Key::kBackTab;  // what Shift+Tab gives
     case GDK_KEY_Up: case GDK_KEY_KP_Up: return Key::kUp;
     case GDK_KEY_Down: case GDK_KEY_KP_Down: return Key::kDown;
     case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: return Key::kPageUp;
@@ -77,7 +81,7 @@ class GtkHostWindow : public HostWindow {
  public:
   GtkHostWindow(const HostWindowParams& params, HostWindowDelegate& delegate)
       : delegate_(delegate), size_(params.size), frame_(params.size.width, params.size.height) {
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    window_ = CreateAccessibleWindow(delegate);
     g_object_ref(window_);  // ours until the destructor, also after the window is destroyed
     GtkWindow* w = GTK_WINDOW(window_);
     gtk_window_set_title(w, Utf16ToUtf8(params.title).c_str());
@@ -128,6 +132,7 @@ class GtkHostWindow : public HostWindow {
 
   ~GtkHostWindow() override {
     g_signal_handlers_disconnect_by_data(window_, this);
+    DetachAccessibleWindow(window_);
     if (!destroyed_) gtk_widget_destroy(window_);
     canvas_.reset();
     for (GdkCursor*& cursor : cursors_)
@@ -218,6 +223,10 @@ class GtkHostWindow : public HostWindow {
       g_list_free_full(list, g_object_unref);
     }
     g_object_unref(loader);
+  }
+
+  void NotifyAccessible(AccessibleEvent event, int index) override {
+    if (!destroyed_) NotifyAccessibleWindow(window_, event, index);
   }
 
   Rect ScreenRect() const override {
@@ -313,7 +322,7 @@ class GtkHostWindow : public HostWindow {
     if (!self->enabled_) return TRUE;
     // No window manager needs to be there for Alt+F4 to ask the window to close.
     if (event->keyval == GDK_KEY_F4 && (event->state & GDK_MOD1_MASK)) self->delegate_.OnCloseRequest();
-    else self->delegate_.OnKeyDown(KeyOf(event->keyval));
+    else self->delegate_.OnKeyDown(KeyOf(event->keyval, event->state));
     return TRUE;
   }
 
@@ -345,6 +354,7 @@ class GtkHostWindow : public HostWindow {
   static void OnDestroy(GtkWidget*, gpointer data) {
     auto* self = static_cast<GtkHostWindow*>(data);
     self->destroyed_ = true;
+    DetachAccessibleWindow(self->window_);
     self->delegate_.OnDestroyed();  // may delete self
   }
 

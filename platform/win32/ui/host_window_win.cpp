@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/win32/ui/accessible_win.h"
 #include "platform/win32/ui/gdiplus_session.h"
 #include "platform/win32/wide_path.h"
 #include "ui/paint/bitmap.h"
@@ -33,6 +34,8 @@ Key KeyOf(WPARAM vk) {
   switch (vk) {
     case VK_ESCAPE: return Key::kEscape;
     case VK_RETURN: return Key::kReturn;
+    case VK_SPACE: return Key::kSpace;
+    case VK_TAB: return GetKeyState(VK_SHIFT) < 0 ? Key::kBackTab : Key::kTab;
     case VK_UP: return Key::kUp;
     case VK_DOWN: return Key::kDown;
     case VK_PRIOR: return Key::kPageUp;
@@ -61,6 +64,7 @@ class HostWindowWin : public HostWindow {
 
   ~HostWindowWin() override {
     LiveWindows().erase(this);
+    accessibility_.reset();
     if (hwnd_) {
       // Detached first: the window's last messages must not reach a delegate being destroyed.
       delegate_ = nullptr;
@@ -211,6 +215,10 @@ class HostWindowWin : public HostWindow {
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, load(SM_CXSMICON, SM_CYSMICON));
   }
 
+  void NotifyAccessible(AccessibleEvent event, int index) override {
+    if (accessibility_) accessibility_->Notify(event, index);
+  }
+
   Rect ScreenRect() const override {
     RECT r = {};
     GetWindowRect(hwnd_, &r);
@@ -357,7 +365,13 @@ class HostWindowWin : public HostWindow {
       case WM_CLOSE:  // Alt+F4, the system menu, the taskbar: the delegate decides
         delegate_->OnCloseRequest();
         return 0;
+      case WM_GETOBJECT:
+        // Made on the first question: a screen reader or another client asks for the controls.
+        if (static_cast<DWORD>(lParam) != static_cast<DWORD>(OBJID_CLIENT)) break;
+        if (!accessibility_) accessibility_ = std::make_unique<WindowAccessibility>(hwnd_, *delegate_);
+        return accessibility_->OnGetObject(wParam, lParam);
       case WM_DESTROY:
+        accessibility_.reset();  // clients still holding the object get errors from now on
         if (tooltip_) ::DestroyWindow(tooltip_);
         tooltip_ = nullptr;
         hasTool_ = false;
@@ -401,6 +415,7 @@ class HostWindowWin : public HostWindow {
   HWND tooltip_ = nullptr;
   bool hasTool_ = false;
   WString tipText_;
+  std::unique_ptr<WindowAccessibility> accessibility_;
 };
 
 }  // namespace
