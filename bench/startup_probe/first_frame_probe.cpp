@@ -1,6 +1,8 @@
 // first_frame_probe X Y WIDTH HEIGHT RSS_DELAY_MS -- PROGRAM [ARGS...]
 // Starts PROGRAM and measures the time from the start to its first painted frame: the moment the
-// pixel at (X, Y) of its first mapped WIDTH x HEIGHT top-level window stops being empty. With
+// pixel at (X, Y) of its first mapped WIDTH x HEIGHT top-level window shows a colour. An X server
+// shows a window that nobody has painted yet as black or grey (Xvfb: 0x808080 as soon as it is
+// mapped), so a shade of grey does not count; the point must be one the program paints in colour. With
 // RSS_DELAY_MS > 0 it then waits that long and reads the program's resident memory. Ends the
 // program and prints "first_frame_ms: V" and "rss_kb: V" (0 when not read).
 #include <X11/Xlib.h>
@@ -62,7 +64,8 @@ bool Painted(Display* display, Window window, int x, int y) {
   if (!image) return false;
   unsigned long pixel = XGetPixel(image, 0, 0);
   XDestroyImage(image);
-  return (pixel & 0xffffff) != 0;
+  const unsigned long red = (pixel >> 16) & 0xff, green = (pixel >> 8) & 0xff, blue = pixel & 0xff;
+  return red != green || green != blue;
 }
 
 }  // namespace

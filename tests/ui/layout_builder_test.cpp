@@ -4,9 +4,11 @@
 #include "ui/control/box.h"
 #include "ui/control/button.h"
 #include "ui/control/progress.h"
+#include "tests/ui/ui_test_support.h"
 #include "ui/control/rich_edit.h"
 #include "ui/core/xml_element.h"
 #include "ui/layout/layout_builder.h"
+#include "ui/resource/file_reader.h"
 #include "ui/resource/global_resources.h"
 
 namespace ui {
@@ -179,6 +181,30 @@ TEST_F(Builder, MalformedXmlIsRefused) {
     EXPECT_FALSE(ParseXml(text, doc)) << text;
   EXPECT_TRUE(ParseXml("\xef\xbb\xbf<Window><!-- c --><VBox/></Window>", doc));
   EXPECT_EQ(doc.children.size(), 1u);
+}
+
+// What the first frame paints: pictures of elements that start visible, state pictures included.
+TEST(FirstFramePictures, HiddenSubtreesAreLeftForLater) {
+  XmlElement doc;
+  ASSERT_TRUE(ParseXml(R"(<Window size="100,100"><VBox bkimage="bg.png">
+      <HBox visible="false" bkimage="hidden.png"><Label bkimage="under_hidden.png"/></HBox>
+      <Button normalimage="file='bt.png' source='0,0,10,10'" hotimage="file='bt.png' source='0,10,10,20'"
+              pushedimage="pushed.png"/>
+      <CheckBox selectednormalimage="file='tick.png' dest='0,0,16,16'" visible="true"/>
+      <Progress progressimage="fill.png" bkimage="bg.png"/>
+      <Label text="no picture" bkcolor="white"/>
+    </VBox></Window>)", doc));
+  const std::vector<std::string> expected{"bg.png", "bt.png", "pushed.png", "tick.png", "fill.png"};
+  EXPECT_EQ(InitiallyVisiblePictures(doc), expected);
+}
+
+TEST(FirstFramePictures, TheWizardStartsWithTheWelcomePageOnly) {
+  std::string bytes;
+  ASSERT_TRUE(ReadFileBytes(test::SkinRoot() + "/pdf/controls.xml", bytes));
+  XmlElement doc;
+  ASSERT_TRUE(ParseXml(bytes, doc));
+  const std::vector<std::string> welcome{"bg.png", "logo.png", "guanbi.png", "bt2.png", "common_choose.png", "bt1.png"};
+  EXPECT_EQ(InitiallyVisiblePictures(doc), welcome);
 }
 
 }  // namespace

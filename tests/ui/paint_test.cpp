@@ -10,6 +10,7 @@
 #include "ui/paint/bitmap_scale.h"
 #include "ui/paint/canvas.h"
 #include "ui/paint/image_painter.h"
+#include "ui/paint/picture_cache.h"
 #include "ui/paint/png_codec.h"
 #include "ui/resource/file_reader.h"
 #include "ui/window/window.h"
@@ -48,6 +49,7 @@ class Paint : public testing::Test {
     WritePicture("grid.png", GridPicture());
     WritePicture("blue.png", Solid(4, 4, kBlue));
     WritePicture("red.png", Solid(4, 4, kRed));
+    WritePicture("blue-again.png", Solid(4, 4, kBlue));  // the same bytes as blue.png
     ASSERT_TRUE(WriteFileBytes(root_ + "\\pdf\\broken.png", "\x89PNG\r\n\x1a\nnot really"));
   }
   static void WritePicture(const std::string& name, const Bitmap& bitmap) {
@@ -229,6 +231,45 @@ TEST_F(Paint, TextTakesTheColourOfTheState) {
   // The text is centred: nothing in the outer columns.
   EXPECT_EQ(Count({0, 0, 20, 40}, kBlue), 0);
   EXPECT_EQ(Count({80, 0, 100, 40}, kBlue), 0);
+}
+
+// Pictures decoded ahead on a worker are the ones decoded on demand; what fails stays missing.
+TEST_F(Paint, PrefetchedPicturesMatchThoseDecodedOnDemand) {
+  PictureCache ahead(store_, "pdf"), onDemand(store_, "pdf");
+  ahead.Prefetch({"grid.png", "broken.png", "missing.png", "blue.png", "grid.png"});
+  // Asked for first: a picture outside the prefetch, while the worker may still run.
+  const Bitmap* red = ahead.Picture("red.png");
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(red->pixels, onDemand.Picture("red.png")->pixels);
+  for (const char* name : {"blue.png", "grid.png"}) {
+    const Bitmap* a = ahead.Picture(name);
+    const Bitmap* b = onDemand.Picture(name);
+    ASSERT_NE(a, nullptr) << name;
+    ASSERT_NE(b, nullptr) << name;
+    EXPECT_EQ(a->width, b->width) << name;
+    EXPECT_EQ(a->pixels, b->pixels) << name;
+  }
+  EXPECT_EQ(ahead.Picture("broken.png"), nullptr);
+  EXPECT_EQ(ahead.Picture("missing.png"), nullptr);
+}
+
+// Files of the same bytes share one decoded picture, whether decoded ahead or on demand.
+TEST_F(Paint, PicturesOfTheSameBytesAreKeptOnce) {
+  PictureCache ahead(store_, "pdf"), onDemand(store_, "pdf");
+  ahead.Prefetch({"blue.png", "blue-again.png", "red.png"});
+  for (PictureCache* cache : {&ahead, &onDemand}) {
+    const Bitmap* blue = cache->Picture("blue.png");
+    ASSERT_NE(blue, nullptr);
+    EXPECT_EQ(cache->Picture("blue-again.png"), blue);
+    EXPECT_NE(cache->Picture("red.png"), blue);
+  }
+  // The wizard's progress page shows the welcome page's banner again.
+  ResourceStore skin;
+  skin.SetRoot(test::SkinRoot());
+  PictureCache wizard(skin, "pdf");
+  ASSERT_NE(wizard.Picture("bg.png"), nullptr);
+  EXPECT_EQ(wizard.Picture("bg2.png"), wizard.Picture("bg.png"));
+  EXPECT_NE(wizard.Picture("bg4.png"), wizard.Picture("bg.png"));
 }
 
 TEST(ShadowFrame, KeepsTheShadowTranslucentAroundOpaqueContent) {

@@ -4,6 +4,7 @@
 
 #include "ui/control/box.h"
 #include "ui/control/control_registry.h"
+#include "ui/core/image_attribute.h"
 #include "ui/core/value_parse.h"
 
 namespace ui {
@@ -20,6 +21,32 @@ std::unique_ptr<Control> BuildControl(const XmlElement& element, const GlobalRes
     if (child && box) box->Add(std::move(child));
   }
   return control;
+}
+
+namespace {
+
+bool IsPictureAttribute(const std::string& name) {
+  static const std::string kSuffix = "image";
+  return name.size() >= kSuffix.size() && name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
+}
+
+void CollectVisiblePictures(const XmlElement& element, std::vector<std::string>& files) {
+  for (const auto& a : element.attributes)
+    if (a.first == "visible" && !ParseBool(a.second)) return;
+  for (const auto& a : element.attributes) {
+    if (!IsPictureAttribute(a.first)) continue;
+    std::string file = ParseImageString(a.second).file;
+    if (!file.empty() && std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+  }
+  for (const XmlElement& child : element.children) CollectVisiblePictures(child, files);
+}
+
+}  // namespace
+
+std::vector<std::string> InitiallyVisiblePictures(const XmlElement& document) {
+  std::vector<std::string> files;
+  CollectVisiblePictures(document, files);
+  return files;
 }
 
 bool BuildWindowLayout(const XmlElement& document, const GlobalResources& resources,

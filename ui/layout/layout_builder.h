@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/control/control.h"
 #include "ui/core/xml_element.h"
@@ -19,6 +20,11 @@ struct WindowLayout {
 // know (its subtree is skipped). `unknown`, when given, counts attributes nobody knew.
 std::unique_ptr<Control> BuildControl(const XmlElement& element, const GlobalResources& resources,
                                       int* unknown = nullptr);
+
+// Pictures named by the elements of a layout that start visible (an element with "visible"
+// "false" hides its whole subtree), every state's picture included, in document order without
+// repeats: what the window's first frame may paint.
+std::vector<std::string> InitiallyVisiblePictures(const XmlElement& document);
 
 // A window layout: the "Window" attributes and its one root control. False when the document is
 // not a "Window" or yields no root control.

@@ -34,4 +34,11 @@ class Canvas {
 // The platform's canvas painting into `target`, which must outlive it.
 std::unique_ptr<Canvas> CreateCanvas(Bitmap& target);
 
+// Starts loading the text renderer's fonts on a worker thread while this thread does other work
+// (the window system's start, the first window), so that the first canvas this thread makes
+// measures and draws text without loading them. Once per process; a no-op where loading is cheap.
+void StartTextWarmUp();
+// Waits for the warm-up; called when the kit shuts down, in case no canvas has taken it.
+void EndTextWarmUp();
+
 }  // namespace ui

@@ -2,6 +2,7 @@
 
 #include "sys/resource.h"
 #include "ui/core/xml_element.h"
+#include "ui/paint/canvas.h"
 #include "ui/resource/global_resources.h"
 #include "ui/resource/resource_path.h"
 #include "ui/resource/resource_store.h"
@@ -39,6 +40,8 @@ bool UiKit::Startup(const std::string& resourceRoot, const std::string& themeFol
                     const std::string& languageFolder) {
   // The layouts carry their texts, so nothing is read from the language folder.
   KitState& kit = State();
+  // The fonts load on a worker while the window system starts and the first window is built.
+  StartTextWarmUp();
   std::string root = resourceRoot.empty() ? themeFolder : WithTrailingBackslash(resourceRoot) + themeFolder;
   kit.store.SetRoot(root);
   kit.resources = GlobalResources();
@@ -52,6 +55,7 @@ bool UiKit::Startup(const std::string& resourceRoot, const std::string& themeFol
 void UiKit::Shutdown() {
   KitState& kit = State();
   DestroyAllWindows();
+  EndTextWarmUp();
   kit.resources = GlobalResources();
   if (kit.windowing) StopWindowing();
   kit.windowing = false;

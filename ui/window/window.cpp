@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "ui/core/image_attribute.h"
 #include "ui/core/xml_element.h"
 #include "ui/layout/arrange.h"
 #include "ui/paint/canvas.h"
@@ -13,6 +14,9 @@
 namespace ui {
 
 namespace {
+
+// The shadow frame's picture (nine-grid, unscaled 30-pixel corners).
+constexpr char kShadowImage[] = "file='../public/bk/bk_shadow.png' corner='30,30,30,30'";
 
 // The skin's palette colour the focus ring is drawn in.
 constexpr char kFocusRingColor[] = "blue";
@@ -61,13 +65,17 @@ bool Window::LoadFromBytes(const std::string& skinFolder, const std::string& byt
   contentSize_ = layout.size;
   caption_ = layout.caption;
   pictures_ = std::make_unique<PictureCache>(store_, skinFolder);
+  // What the first frame paints decodes while the host window is made.
+  std::vector<std::string> firstPictures{ParseImageString(kShadowImage).file};
+  for (std::string& file : InitiallyVisiblePictures(document)) firstPictures.push_back(std::move(file));
+  pictures_->Prefetch(firstPictures);
   hot_ = captured_ = focus_ = nullptr;
 
   // The shadow frame: a plain box holding the root, which gets rounded corners.
   frame_ = std::make_unique<Box>(resources_, Box::Kind::kPlain);
   frame_->SetElementName("Box");
   frame_->SetPadding({kShadowFrame, kShadowFrame, kShadowFrame, kShadowFrame});
-  frame_->SetAttribute("bkimage", "file='../public/bk/bk_shadow.png' corner='30,30,30,30'");
+  frame_->SetAttribute("bkimage", kShadowImage);
   layout.root->SetAttribute("borderround", "3,3");
   root_ = frame_->Add(std::move(layout.root));
   frame_->SetObserver(this);

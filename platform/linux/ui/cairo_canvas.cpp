@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/linux/ui/font_warm_up.h"
 #include "ui/paint/canvas.h"
 
 namespace ui {
@@ -44,8 +45,7 @@ void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double r
 }
 
 std::string FaceName(const WString& face) {
-  // "system" is the interface face; Noto Sans CJK SC renders 12-14 px Chinese best here.
-  if (face == u"system" || face.empty()) return "Noto Sans CJK SC";
+  if (face == u"system" || face.empty()) return kInterfaceFamily;
   return Utf16ToUtf8(face);
 }
 
@@ -56,21 +56,10 @@ class CairoCanvas : public Canvas {
                                                    CAIRO_FORMAT_ARGB32, target.width, target.height,
                                                    target.width * 4);
     cr_ = cairo_create(surface_);
-    layout_ = pango_cairo_create_layout(cr_);
-    PangoContext* context = pango_layout_get_context(layout_);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-    pango_cairo_context_set_font_options(context, options);
-    cairo_font_options_destroy(options);
-    pango_cairo_context_set_resolution(context, 96);
-    pango_context_set_language(context, pango_language_from_string("zh-cn"));
-    pango_layout_context_changed(layout_);
   }
 
   ~CairoCanvas() override {
-    g_object_unref(layout_);
+    if (layout_) g_object_unref(layout_);
     cairo_destroy(cr_);
     cairo_surface_flush(surface_);
     cairo_surface_destroy(surface_);
@@ -162,8 +151,17 @@ class CairoCanvas : public Canvas {
   }
 
  private:
+  // Made at the first text, as late as possible: the fonts may still be loading on a worker.
+  void MakeLayout() {
+    TakeWarmedFontMap();
+    layout_ = pango_cairo_create_layout(cr_);
+    ConfigureTextContext(pango_layout_get_context(layout_));
+    pango_layout_context_changed(layout_);
+  }
+
   // Sets up the shared layout: font, text, wrapping or ellipsis, alignment of wrapped lines.
   void Prepare(const WString& text, const FontSpec& font, unsigned flags, int width, bool drawing) {
+    if (!layout_) MakeLayout();
     width = std::min(width, kMaxLayoutWidth);
     PangoFontDescription* desc = pango_font_description_new();
     std::string family = FaceName(font.face);

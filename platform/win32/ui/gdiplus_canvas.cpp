@@ -231,4 +231,8 @@ std::unique_ptr<Canvas> MakeCanvas(Bitmap& target) {
 
 std::unique_ptr<Canvas> CreateCanvas(Bitmap& target) { return MakeCanvas(target); }
 
+// GDI+ opens its fonts quickly enough: nothing to load ahead.
+void StartTextWarmUp() {}
+void EndTextWarmUp() {}
+
 }  // namespace ui
