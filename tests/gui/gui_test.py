@@ -61,6 +61,25 @@ class Program:
         except ProcessLookupError:
             return False
 
+    def describe(self, log):
+        """What became of the program, for a case that waited on it in vain: its exit status, or
+        the stacks of its threads; and the end of its output."""
+        lines = []
+        if self.alive():
+            lines.append(f"process {self.process.pid} still runs; its threads:")
+            stacks = subprocess.run(["gdb", "-p", str(self.process.pid), "-batch", "-nx",
+                                     "-ex", "thread apply all bt 25"],
+                                    capture_output=True, text=True, timeout=120).stdout
+            lines += [l for l in stacks.splitlines() if l.startswith(("#", "Thread"))]
+        else:
+            lines.append(f"process {self.process.pid} ended with {self.process.returncode}")
+        try:
+            with open(log, errors="replace") as f:
+                lines += ["its output (end):"] + f.read()[-4000:].splitlines()
+        except OSError:
+            pass
+        return "\n".join(lines)
+
     def end(self):
         for entry in os.listdir("/proc"):
             if entry.isdigit() and self.owns(int(entry)):
@@ -180,6 +199,14 @@ class Gui:
     def visible_windows(self):
         ids = self.xdotool("search", "--onlyvisible", "--name", ".").split()
         return {i: self.xdotool("getwindowname", i).strip() for i in ids}
+
+    def find_program_window(self, program, title, timeout=None):
+        """The window `title` of a started program; when it never shows, the failure says what
+        became of the program."""
+        try:
+            return self.find_window(title, timeout)
+        except AssertionError as error:
+            raise AssertionError(f"{error}\n{program.describe(os.path.join(self.scratch, 'program.log'))}")
 
     def find_window(self, title, timeout=None):
         def found():

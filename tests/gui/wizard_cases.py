@@ -144,7 +144,7 @@ class WizardWindow:
     def __init__(self, g, process):
         self.g = g
         self.process = process
-        self.window = g.find_window(TITLE)
+        self.window = g.find_program_window(process, TITLE)
         # The folder the custom page shows; unknown under Wine (the prefix's own AppData).
         self.install_dir = None
         if g.target == "linux":
