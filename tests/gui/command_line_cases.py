@@ -168,12 +168,11 @@ def case_killed_runs_converge(g):
     package_a = serve_package(g, "killed-a", version_a)
     package_b = serve_package(g, "killed-b", version_b)
     missing = f"/status/404?run={stats.prefix.strip('/')}"
-    temporary = os.path.join(g.scratch, "tmp")
-    os.makedirs(temporary)
+    temporary = os.path.join(g.scratch, "tmp")  # the case's TMPDIR (Gui.launch)
 
     def run(package, extra=None, wait=True):
         env = installer_env(g, stats, package)
-        env.update(TMPDIR=temporary, **(extra or {}))
+        env.update(extra or {})
         process = g.launch("InstallPageTest", env, args=["/S"] + args)
         return process.wait(SILENT_LIMIT[g.target]) if wait else process
 
