@@ -5,6 +5,9 @@ namespace {
 constexpr uint32_t kLocalSignature = 0x04034b50;
 constexpr uint32_t kDirectorySignature = 0x02014b50;
 constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kZip64EndSignature = 0x06064b50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr uint64_t kZip64EndRecordSize = 44;  // the record after its signature and this size
 constexpr uint16_t kZip64Tag = 0x0001;
 constexpr uint32_t kNoSize = 0xFFFFFFFF;
 constexpr uint16_t kMadeByUnix = 3 << 8 | 20;
@@ -114,6 +117,23 @@ std::string LocalHeader::DirectoryOfOne() const {
   Put(out, offset, 4);
   out += name + extra + zip64;
   const size_t directorySize = out.size();
+  // The ZIP64 end record and its locator: the reader looks for the locator first, scanning back
+  // through up to 64 KB of the file when there is none, once per entry.
+  const uint64_t zip64End = DataEnd() + directorySize;
+  Put(out, kZip64EndSignature, 4);
+  Put(out, kZip64EndRecordSize, 8);
+  Put(out, kMadeByUnix, 2);
+  Put(out, 45, 2);  // version needed: ZIP64
+  Put(out, 0, 4);   // this disk
+  Put(out, 0, 4);   // the directory's disk
+  Put(out, 1, 8);   // entries on this disk
+  Put(out, 1, 8);   // entries
+  Put(out, directorySize, 8);
+  Put(out, DataEnd(), 8);
+  Put(out, kZip64LocatorSignature, 4);
+  Put(out, 0, 4);  // the end record's disk
+  Put(out, zip64End, 8);
+  Put(out, 1, 4);  // disks
   Put(out, kEndSignature, 4);
   Put(out, 0, 2);
   Put(out, 0, 2);

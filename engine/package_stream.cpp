@@ -48,7 +48,7 @@ void PackageStream::Hash() {
       std::unique_lock<std::mutex> guard(lock_);
       // A megabyte at a time while the download goes on: a wake-up per block costs more.
       hashWants_ = hashed_ + kHashStep;
-      changed_.wait(guard, [&] { return available_ >= hashWants_ || stopping_ || discarded_; });
+      hashChanged_.wait(guard, [&] { return available_ >= hashWants_ || stopping_ || discarded_; });
       if (discarded_) break;
       if (available_ == hashed_) {
         if (stopping_) break;  // everything is hashed
@@ -64,7 +64,7 @@ void PackageStream::Hash() {
       std::unique_lock<std::mutex> guard(lock_);
       const uint64_t seen = blocks_;
       anyBlockWanted_ = true;
-      changed_.wait(guard, [&] { return blocks_ > seen || stopping_ || discarded_; });
+      hashChanged_.wait(guard, [&] { return blocks_ > seen || stopping_ || discarded_; });
       if (stopping_ && blocks_ == seen) {
         hashFailed_ = true;
         break;
@@ -103,18 +103,19 @@ void PackageStream::BlockWritten(int64_t fileSize, bool fromZero) {
   newAttempt_ = false;
   available_ = size;
   ++blocks_;
-  // Only a block that brings what a waiting thread needs wakes the threads.
-  if (discarded_ || anyBlockWanted_ || available_ >= followerWants_ || available_ >= hashWants_) {
-    anyBlockWanted_ = false;
-    changed_.notify_all();
-  }
+  // Only a block that brings what a waiting thread needs wakes it.
+  const bool everyone = discarded_ || anyBlockWanted_;
+  anyBlockWanted_ = false;
+  if (everyone || available_ >= followerWants_) followerChanged_.notify_one();
+  if (everyone || available_ >= hashWants_) hashChanged_.notify_one();
 }
 
 void PackageStream::Stop() {
   {
     std::lock_guard<std::mutex> guard(lock_);
     stopping_ = true;
-    changed_.notify_all();
+    followerChanged_.notify_one();
+    hashChanged_.notify_one();
   }
   if (thread_.joinable()) thread_.join();
   if (hashThread_.joinable()) hashThread_.join();
@@ -130,19 +131,38 @@ void PackageStream::Discard() {
 bool PackageStream::WaitFor(uint64_t bytes) {
   std::unique_lock<std::mutex> guard(lock_);
   followerWants_ = bytes;
-  changed_.wait(guard, [&] { return available_ >= bytes || stopping_ || discarded_; });
+  followerChanged_.wait(guard, [&] { return available_ >= bytes || stopping_ || discarded_; });
   return available_ >= bytes && !stopping_ && !discarded_;
 }
 
 // The file stays open between reads (shared: between attempts the download moves it aside and
-// back); a read that fails opens it anew the next time.
+// back); a read that fails opens it anew the next time. Headers are read from a window of the
+// arrived bytes: most follow each other within it, and each seek of the C runtime costs a system
+// call.
 bool PackageStream::ReadAt(uint64_t offset, size_t size, std::string& bytes) {
+  constexpr size_t kWindowSize = 64 * 1024;
+  const uint64_t windowEnd = windowStart_ + window_.size();
+  if (offset >= windowStart_ && offset + size <= windowEnd) {
+    bytes.assign(window_, static_cast<size_t>(offset - windowStart_), size);
+    return true;
+  }
+  uint64_t arrived = 0;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    arrived = available_;
+  }
   if (!headers_) headers_ = OpenFileSharedForReading(archive_);
   if (!headers_) return false;
-  bytes.resize(size);
+  // Only bytes that have arrived: those after them may still change.
+  const uint64_t ahead = arrived > offset ? std::min<uint64_t>(kWindowSize, arrived - offset) : 0;
+  window_.resize(static_cast<size_t>(std::max<uint64_t>(size, ahead)));
+  windowStart_ = offset;
   if (std::fseek(headers_, static_cast<long>(offset), SEEK_SET) == 0 &&
-      std::fread(&bytes[0], 1, size, headers_) == size)
+      std::fread(&window_[0], 1, window_.size(), headers_) == window_.size()) {
+    bytes.assign(window_, 0, size);
     return true;
+  }
+  window_.clear();
   std::fclose(headers_);
   headers_ = nullptr;
   return false;
@@ -162,7 +182,7 @@ void PackageStream::Follow() {
     auto retry = [&] {  // the file is moved aside for a moment: wait for the next block
       std::unique_lock<std::mutex> guard(lock_);
       anyBlockWanted_ = true;
-      changed_.wait(guard, [&] { return blocks_ > retryAfter || stopping_ || discarded_; });
+      followerChanged_.wait(guard, [&] { return blocks_ > retryAfter || stopping_ || discarded_; });
       return !stopping_ && !discarded_;
     };
     if (!ReadAt(next, 4, bytes)) {

@@ -83,7 +83,8 @@ class PackageStream {
   const UnchangedFile unchanged_;
 
   std::mutex lock_;
-  std::condition_variable changed_;
+  std::condition_variable followerChanged_;  // each waited on by its one thread
+  std::condition_variable hashChanged_;
   uint64_t available_ = 0;
   uint64_t blocks_ = 0;
   bool newAttempt_ = false;
@@ -101,6 +102,8 @@ class PackageStream {
   uint64_t hashed_ = 0;  // bytes hashed
   bool hashFailed_ = false;
   std::FILE* headers_ = nullptr;  // the archive, for reading headers
+  std::string window_;            // arrived bytes read from it, from windowStart_
+  uint64_t windowStart_ = 0;
   std::vector<Unpacked> entries_;
   DestinationClashes clashes_;
   bool reachedDirectory_ = false;

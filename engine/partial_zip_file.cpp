@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine/zip_file.h"
 #include "sys/open_file.h"
@@ -18,15 +19,31 @@ struct PartialSource {
   const std::string* tail;
 };
 
+// minizip reads headers a few bytes at a time and seeks before each read; the C runtime turns
+// every seek into a system call and drops its buffer. A window of the file's bytes of our own
+// serves those reads.
+constexpr size_t kWindowSize = 64 * 1024;
+
 struct PartialFile {
   std::FILE* file = nullptr;
   uint64_t length = 0;
   std::string tail;
   uint64_t position = 0;
   uint64_t filePosition = ~uint64_t{0};  // where the C runtime's file stands
+  std::vector<char> window;
+  uint64_t windowStart = 0;
   bool failed = false;
 
   uint64_t Size() const { return length + tail.size(); }
+
+  // Reads `size` bytes of the file at `position` into `out`; false on a short read.
+  bool ReadFile(char* out, size_t size) {
+    if (filePosition != position && std::fseek(file, static_cast<long>(position), SEEK_SET) != 0)
+      return false;
+    const size_t got = std::fread(out, 1, size, file);
+    filePosition = position + got;
+    return got == size;
+  }
 };
 
 voidpf ZCALLBACK Open(voidpf, const void* source, int) {
@@ -46,17 +63,29 @@ uLong ZCALLBACK Read(voidpf, voidpf stream, void* buffer, uLong size) {
   uLong done = 0;
   while (done < size && f->position < f->Size()) {
     if (f->position < f->length) {
-      if (f->filePosition != f->position &&
-          std::fseek(f->file, static_cast<long>(f->position), SEEK_SET) != 0) {
-        f->failed = true;
-        break;
-      }
       const uint64_t want = std::min<uint64_t>(size - done, f->length - f->position);
-      const size_t got = std::fread(out + done, 1, static_cast<size_t>(want), f->file);
-      f->position += got;
-      f->filePosition = f->position;
-      done += static_cast<uLong>(got);
-      if (got != want) {
+      const uint64_t windowEnd = f->windowStart + f->window.size();
+      if (f->position >= f->windowStart && f->position < windowEnd) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(want, windowEnd - f->position));
+        std::memcpy(out + done, f->window.data() + (f->position - f->windowStart), n);
+        f->position += n;
+        done += static_cast<uLong>(n);
+        continue;
+      }
+      if (want >= kWindowSize) {  // big reads go straight to the caller
+        if (!f->ReadFile(out + done, static_cast<size_t>(want))) {
+          f->failed = true;
+          break;
+        }
+        f->position += want;
+        done += static_cast<uLong>(want);
+        continue;
+      }
+      // Never past `length`: the bytes after it may still be on their way.
+      f->window.resize(static_cast<size_t>(std::min<uint64_t>(kWindowSize, f->length - f->position)));
+      f->windowStart = f->position;
+      if (!f->ReadFile(f->window.data(), f->window.size())) {
+        f->window.clear();
         f->failed = true;
         break;
       }

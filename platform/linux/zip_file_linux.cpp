@@ -1,5 +1,8 @@
-// minizip reads through pread with a buffer of its own: minizip asks for headers a byte at a
+// minizip reads through pread with buffers of its own: minizip asks for headers a few bytes at a
 // time and seeks before every read, and the C runtime's streams turn each seek into a system call.
+// Two small windows, because a walk through the entries reads in two places by turns (the central
+// directory and each entry's local header); data reads bigger than a window go straight to the
+// caller.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,16 +17,24 @@
 
 namespace {
 
-constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kWindowSize = 4096;
+
+struct Window {
+  uint64_t start = 0;
+  size_t filled = 0;
+  uint64_t lastUse = 0;
+  char bytes[kWindowSize];
+
+  bool Holds(uint64_t at) const { return at >= start && at < start + filled; }
+};
 
 struct ZipFile {
   int fd = -1;
   uint64_t position = 0;
   uint64_t size = 0;
-  uint64_t bufferStart = 0;
-  size_t buffered = 0;
+  uint64_t uses = 0;
   bool failed = false;
-  char buffer[kBufferSize];
+  Window windows[2];
 };
 
 bool ReadAt(ZipFile* f, char* out, size_t size, uint64_t at, size_t& got) {
@@ -58,23 +69,29 @@ uLong ZCALLBACK Read(voidpf, voidpf stream, void* out, uLong size) {
   uLong done = 0;
   while (done < size) {
     const uint64_t at = f->position;
-    if (at >= f->bufferStart && at < f->bufferStart + f->buffered) {
-      const size_t n = std::min<uint64_t>(size - done, f->bufferStart + f->buffered - at);
-      std::memcpy(to + done, f->buffer + (at - f->bufferStart), n);
+    Window* hit = nullptr;
+    for (Window& w : f->windows)
+      if (w.Holds(at)) hit = &w;
+    if (hit) {
+      const size_t n = std::min<uint64_t>(size - done, hit->start + hit->filled - at);
+      std::memcpy(to + done, hit->bytes + (at - hit->start), n);
+      hit->lastUse = ++f->uses;
       done += static_cast<uLong>(n);
       f->position += n;
       continue;
     }
     size_t got = 0;
-    if (size - done >= kBufferSize) {  // big reads go straight to the caller
+    if (size - done >= kWindowSize) {  // big reads go straight to the caller
       if (!ReadAt(f, to + done, size - done, at, got)) f->failed = true;
       done += static_cast<uLong>(got);
       f->position += got;
       break;
     }
-    if (!ReadAt(f, f->buffer, kBufferSize, at, got)) f->failed = true;
-    f->bufferStart = at;
-    f->buffered = got;
+    Window& w = f->windows[0].lastUse <= f->windows[1].lastUse ? f->windows[0] : f->windows[1];
+    if (!ReadAt(f, w.bytes, kWindowSize, at, got)) f->failed = true;
+    w.start = at;
+    w.filled = got;
+    w.lastUse = ++f->uses;
     if (got == 0) break;
   }
   return done;
