@@ -2,6 +2,7 @@
 
 #include <minizip/unzip.h>
 
+#include <array>
 #include <climits>
 #include <ctime>
 #include <vector>
@@ -182,7 +183,16 @@ bool PackageReader::Entry(int index, PackageEntry& entry) {
 
   size_t extraSize = info.size_file_extra < sizeof extra ? info.size_file_extra : sizeof extra;
   int64_t modified = ExtendedModificationTime(extra, extraSize);
-  if (modified == 0) modified = DosTimeToUnix(info.tmu_date);
+  if (modified == 0) {
+    const tm_unz& d = info.tmu_date;
+    const std::array<unsigned, 6> key{d.tm_year, d.tm_mon, d.tm_mday, d.tm_hour, d.tm_min, d.tm_sec};
+    if (!dosTimeKnown_ || key != dosTimeKey_) {
+      dosTimeKnown_ = true;
+      dosTimeKey_ = key;
+      dosTimeValue_ = DosTimeToUnix(d);
+    }
+    modified = dosTimeValue_;
+  }
   entry.times.creation = entry.times.access = entry.times.modification = modified;
   entry_ = entry;
   entryIndex_ = index;

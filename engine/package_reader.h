@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,4 +73,9 @@ class PackageReader {
   PackageEntry entry_;
   int entryIndex_ = -1;
   std::vector<char> chunk_;
+  // The last DOS time converted: the C library reads the time zone file at every conversion, and
+  // the entries of a package mostly share a few times.
+  bool dosTimeKnown_ = false;
+  std::array<unsigned, 6> dosTimeKey_{};
+  int64_t dosTimeValue_ = 0;
 };
