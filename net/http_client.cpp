@@ -418,8 +418,8 @@ void HttpClient::SetCaPem(const std::string& pem) {
 bool HttpClient::InitLibCurl() {
   std::lock_guard<std::mutex> guard(lock);
   errorText.clear();
+  CURL* h = NewHandle();  // before the old one goes, so that the library stays loaded
   if (handle) FreeHandle(static_cast<CURL*>(handle));
-  CURL* h = NewHandle();
   handle = h;
   if (!h) return false;
   SetTrust(h, CurrentTrust());
