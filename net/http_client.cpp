@@ -42,15 +42,29 @@ Trust CurrentTrust() {
   return trust;
 }
 
-// libcurl's global set-up, once per process, before the first handle: curl_easy_init would do it
-// too, but not safely when two threads make their first handle at the same moment.
+// libcurl's global state lives while a handle does: set up before the first handle (curl_easy_init
+// would do it too, but not safely when two threads make their first handle at the same moment) and
+// torn down after the last, so that the library and what it loaded need not stay once no transfer
+// is left (on Linux it is then unloaded).
+std::mutex handlesLock;
+int handles = 0;
+
 CURL* NewHandle() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    curl_global_init(CURL_GLOBAL_ALL);
+  std::lock_guard<std::mutex> guard(handlesLock);
+  if (handles == 0) {
+    if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK) return nullptr;
     SetHttpsProxiesUsable((curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_HTTPS_PROXY) != 0);
-  });
-  return curl_easy_init();
+  }
+  CURL* handle = curl_easy_init();
+  if (handle) ++handles;
+  else if (handles == 0) curl_global_cleanup();
+  return handle;
+}
+
+void FreeHandle(CURL* handle) {
+  curl_easy_cleanup(handle);
+  std::lock_guard<std::mutex> guard(handlesLock);
+  if (--handles == 0) curl_global_cleanup();
 }
 
 bool IsSchemeChar(char c) {
@@ -387,7 +401,7 @@ curl_slist* ResolveThrough(CURL* handle, const char* url, const std::string& ser
 HttpClient::HttpClient() = default;
 
 HttpClient::~HttpClient() {
-  if (handle) curl_easy_cleanup(static_cast<CURL*>(handle));
+  if (handle) FreeHandle(static_cast<CURL*>(handle));
   DropKeptPart();
 }
 
@@ -404,8 +418,8 @@ void HttpClient::SetCaPem(const std::string& pem) {
 bool HttpClient::InitLibCurl() {
   std::lock_guard<std::mutex> guard(lock);
   errorText.clear();
-  if (handle) curl_easy_cleanup(static_cast<CURL*>(handle));
-  CURL* h = NewHandle();
+  CURL* h = NewHandle();  // before the old one goes, so that the library stays loaded
+  if (handle) FreeHandle(static_cast<CURL*>(handle));
   handle = h;
   if (!h) return false;
   SetTrust(h, CurrentTrust());
@@ -582,9 +596,13 @@ bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, 
   CURLcode code = curl_easy_perform(h);
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(h);
+  // Everything that asks libcurl happens before the handle goes: the library may go with it.
+  const std::string failure = code == CURLE_OK ? std::string() : curl_easy_strerror(code);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(h, CURLOPT_RESOLVE, nullptr);
   curl_slist_free_all(headers);
   curl_slist_free_all(resolved);
+  FreeHandle(h);
   EndAnswer(&transfer, code == CURLE_OK, status);
   // A failed final flush loses the tail of the file: that is a failed download too.
   const bool closed = transfer.file && std::fclose(transfer.file) == 0;
@@ -595,7 +613,7 @@ bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, 
   if (transfer.refusal || (code == CURLE_OK && closed && verdict.reason))
     lastDownload.errorText = verdict.reason;
   else if (code != CURLE_OK)
-    lastDownload.errorText = curl_easy_strerror(code);
+    lastDownload.errorText = failure;
   else if (!closed)
     lastDownload.errorText = "the file could not be completed";
   lastDownload.resumedFrom = transfer.offset;

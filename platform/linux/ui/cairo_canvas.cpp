@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/linux/ui/cairo_canvas.h"
 #include "platform/linux/ui/font_warm_up.h"
 #include "ui/paint/canvas.h"
 
@@ -51,12 +52,12 @@ std::string FaceName(const WString& face) {
 
 class CairoCanvas : public Canvas {
  public:
-  explicit CairoCanvas(Bitmap& target) {
-    surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target.pixels.data()),
-                                                   CAIRO_FORMAT_ARGB32, target.width, target.height,
-                                                   target.width * 4);
-    cr_ = cairo_create(surface_);
-  }
+  explicit CairoCanvas(Bitmap& target)
+      : CairoCanvas(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target.pixels.data()),
+                                                        CAIRO_FORMAT_ARGB32, target.width, target.height,
+                                                        target.width * 4)) {}
+  // Takes over one reference to `surface`.
+  explicit CairoCanvas(cairo_surface_t* surface) : surface_(surface), cr_(cairo_create(surface)) {}
 
   ~CairoCanvas() override {
     if (layout_) g_object_unref(layout_);
@@ -210,5 +211,9 @@ class CairoCanvas : public Canvas {
 }  // namespace
 
 std::unique_ptr<Canvas> CreateCanvas(Bitmap& target) { return std::make_unique<CairoCanvas>(target); }
+
+std::unique_ptr<Canvas> CreateCanvasOnSurface(cairo_surface_t* target) {
+  return std::make_unique<CairoCanvas>(cairo_surface_reference(target));
+}
 
 }  // namespace ui

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/linux/ui/accessible_gtk.h"
+#include "platform/linux/ui/cairo_canvas.h"
 #include "sys/resource.h"
-#include "ui/paint/bitmap.h"
 #include "ui/paint/canvas.h"
 #include "ui/window/host_window.h"
 #include "ui/window/window.h"
@@ -80,7 +80,7 @@ GdkMonitor* MonitorFor(GdkDisplay* display, GtkWidget* near) {
 class GtkHostWindow : public HostWindow {
  public:
   GtkHostWindow(const HostWindowParams& params, HostWindowDelegate& delegate)
-      : delegate_(delegate), size_(params.size), frame_(params.size.width, params.size.height) {
+      : delegate_(delegate), size_(params.size) {
     window_ = CreateAccessibleWindow(delegate);
     g_object_ref(window_);  // ours until the destructor, also after the window is destroyed
     GtkWindow* w = GTK_WINDOW(window_);
@@ -125,9 +125,6 @@ class GtkHostWindow : public HostWindow {
     Connect("map-event", G_CALLBACK(&GtkHostWindow::OnMap));
     Connect("query-tooltip", G_CALLBACK(&GtkHostWindow::OnQueryTooltip));
     Connect("destroy", G_CALLBACK(&GtkHostWindow::OnDestroy));
-
-    canvas_ = CreateCanvas(frame_);
-    dirty_ = {0, 0, size_.width, size_.height};
   }
 
   ~GtkHostWindow() override {
@@ -135,6 +132,7 @@ class GtkHostWindow : public HostWindow {
     DetachAccessibleWindow(window_);
     if (!destroyed_) gtk_widget_destroy(window_);
     canvas_.reset();
+    if (frame_) cairo_surface_destroy(frame_);
     for (GdkCursor*& cursor : cursors_)
       if (cursor) g_object_unref(cursor);
     g_object_unref(window_);
@@ -249,26 +247,45 @@ class GtkHostWindow : public HostWindow {
     return cursor;
   }
 
-  // Paints what changed into the frame bitmap, then copies the exposed part to the window.
+  // Paints what changed into the frame, then copies the exposed part to the window.
   static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* self = static_cast<GtkHostWindow*>(data);
+    if (!self->frame_ && !self->MakeFrame()) return TRUE;
     self->PaintDirty();
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(self->frame_.pixels.data()), CAIRO_FORMAT_ARGB32, self->size_.width,
-        self->size_.height, self->size_.width * 4);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_set_source_surface(cr, self->frame_, 0, 0);
     cairo_paint(cr);
-    cairo_surface_destroy(surface);
     return TRUE;
+  }
+
+  // The frame is an image that the X server shares with this process where it can (MIT-SHM):
+  // showing it then needs no second copy of the window's pixels on this side, as a private
+  // bitmap would beside cairo's own upload buffer. Made at the first draw, once the window exists.
+  bool MakeFrame() {
+    cairo_surface_t* frame = gdk_window_create_similar_image_surface(gtk_widget_get_window(window_),
+                                                                     CAIRO_FORMAT_ARGB32, size_.width,
+                                                                     size_.height, 1);
+    if (cairo_surface_status(frame) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(frame);
+      return false;
+    }
+    frame_ = frame;
+    canvas_ = CreateCanvasOnSurface(frame_);
+    dirty_ = {0, 0, size_.width, size_.height};
+    return true;
   }
 
   void PaintDirty() {
     Rect dirty = dirty_;
     if (dirty.IsEmpty()) return;
     dirty_ = {};
+    // The server may still be reading the last frame out of shared memory: flushing waits for it.
+    cairo_surface_flush(frame_);
+    unsigned char* pixels = cairo_image_surface_get_data(frame_);
+    const int stride = cairo_image_surface_get_stride(frame_);
     for (int y = dirty.top; y < dirty.bottom; ++y)
-      std::memset(&frame_.pixels[static_cast<size_t>(y) * size_.width + dirty.left], 0, dirty.Width() * 4);
+      std::memset(pixels + static_cast<size_t>(y) * stride + dirty.left * 4, 0, dirty.Width() * 4);
+    cairo_surface_mark_dirty_rectangle(frame_, dirty.left, dirty.top, dirty.Width(), dirty.Height());
     canvas_->Save();
     canvas_->ClipRect(dirty);
     delegate_.OnPaint(*canvas_, dirty);  // painting never destroys the window
@@ -362,7 +379,7 @@ class GtkHostWindow : public HostWindow {
   GtkWidget* window_ = nullptr;
   GtkWidget* owner_ = nullptr;
   Size size_;
-  Bitmap frame_;  // what the window shows, premultiplied ARGB like cairo's image surfaces
+  cairo_surface_t* frame_ = nullptr;  // what the window shows: ARGB32, premultiplied
   std::unique_ptr<Canvas> canvas_;
   Rect dirty_;
   bool translucent_ = false;
