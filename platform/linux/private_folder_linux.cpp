@@ -1,9 +1,13 @@
 // A private folder made by mkdtemp: mode 0700 under $TMPDIR when only this user or root can change
 // that folder (TemporaryRoot), else under /tmp, whose sticky bit keeps other users from renaming
 // it.
+#include <dirent.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/linux/native_path.h"
 #include "sys/file_tree.h"
@@ -32,12 +36,18 @@ void PrivateFolder::Remove() {
   path_.clear();
 }
 
+// Only names of our kind are looked at further: a temporary folder may hold thousands of
+// entries, and this runs before the window shows.
 void PrivateFolder::RemoveStale() {
-  const WString root = Utf8ToUtf16(TemporaryRoot() + "/");
-  std::vector<FolderItem> items;
-  ListFolder(root, items);
-  for (const FolderItem& item : items)
-    if (item.folder && Utf16ToUtf8(item.name).rfind(kPrefix, 0) == 0 &&
-        FolderIsOurs(root + item.name))
-      RemoveTree(root + item.name);
+  const std::string root = TemporaryRoot() + "/";
+  DIR* dir = opendir(root.c_str());
+  if (!dir) return;
+  std::vector<std::string> ours;
+  while (dirent* entry = readdir(dir))
+    if (std::strncmp(entry->d_name, kPrefix, sizeof kPrefix - 1) == 0) ours.push_back(entry->d_name);
+  closedir(dir);
+  for (const std::string& name : ours) {
+    const WString folder = Utf8ToUtf16(root + name);
+    if (FolderIsOurs(folder)) RemoveTree(folder);
+  }
 }

@@ -9,6 +9,7 @@
 #include <winternl.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/win32/wide_path.h"
 #include "sys/file_system.h"
@@ -121,11 +122,22 @@ void PrivateFolder::Remove() {
   path_.clear();
 }
 
+// Only names of our kind are listed: a temporary folder may hold thousands of entries, and this
+// runs before the window shows.
 void PrivateFolder::RemoveStale() {
   const WString temp = GetTempFolder();
-  std::vector<FolderItem> items;
-  if (temp.empty() || !ListFolder(temp, items)) return;
-  for (const FolderItem& item : items)
-    if (item.folder && item.name.rfind(kPrefix, 0) == 0 && FolderIsOurs(temp + item.name))
-      RemoveTree(temp + item.name);
+  if (temp.empty()) return;
+  std::vector<WString> ours;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(W(temp + kPrefix + u"*"), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const WString name = FromW(data.cFileName);
+    // The pattern also matches short (8.3) names: the long name must have the prefix itself.
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name.rfind(kPrefix, 0) == 0)
+      ours.push_back(name);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  for (const WString& name : ours)
+    if (FolderIsOurs(temp + name)) RemoveTree(temp + name);
 }

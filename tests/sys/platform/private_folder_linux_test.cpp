@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -97,6 +98,39 @@ TEST_P(TemporaryRootTest, OnlyAFolderNoOtherUserControls) {
     EXPECT_TRUE(fs::is_empty(base + "/other"));
     EXPECT_TRUE(fs::is_empty(base + "/theirs/own"));
   }
+}
+
+// What runs cut off before they could clean up left behind goes at the next start; nothing else in
+// the temporary folder is touched, however many entries it holds.
+TEST_F(TemporaryRootTest, StaleFoldersOfOursGoAndNothingElse) {
+  MakeFolder("tmp", 0700, geteuid());
+  const std::string tmp = base + "/tmp/";
+  auto write = [](const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr) << path;
+    std::fputs("kept?", f);
+    std::fclose(f);
+  };
+  MakeFolder("tmp/qhinstall-download-a1B2c3", 0700, geteuid());  // a cut-off run's
+  MakeFolder("tmp/qhinstall-download-a1B2c3/inner", 0700, geteuid());
+  write(tmp + "qhinstall-download-a1B2c3/package.zip");
+  write(tmp + "qhinstall-download-a1B2c3/inner/file");
+  MakeFolder("tmp/qhinstall-download-open", 0777, geteuid());  // others may write: not ours
+  write(tmp + "qhinstall-download-file");                         // not a folder
+  MakeFolder("tmp/qhinstall-other", 0700, geteuid());             // another name
+  MakeFolder("tmp/unrelated", 0700, geteuid());
+  write(tmp + "unrelated/file");
+  for (int i = 0; i < 300; ++i) write(tmp + "entry-" + std::to_string(i));
+  setenv("TMPDIR", tmp.c_str(), 1);
+
+  PrivateFolder::RemoveStale();
+
+  EXPECT_FALSE(fs::exists(tmp + "qhinstall-download-a1B2c3"));
+  EXPECT_TRUE(fs::is_directory(tmp + "qhinstall-download-open"));
+  EXPECT_TRUE(fs::is_regular_file(tmp + "qhinstall-download-file"));
+  EXPECT_TRUE(fs::is_directory(tmp + "qhinstall-other"));
+  EXPECT_TRUE(fs::is_regular_file(tmp + "unrelated/file"));
+  EXPECT_TRUE(fs::is_regular_file(tmp + "entry-299"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

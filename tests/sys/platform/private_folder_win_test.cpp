@@ -3,6 +3,8 @@
 
 #include <aclapi.h>
 
+#include <string>
+
 #include "sys/private_folder.h"
 
 namespace {
@@ -64,6 +66,62 @@ TEST(PrivateFolderWinTest, CannotBeRenamedWhileInUse) {
   const WString path = folder.Path().substr(0, folder.Path().size() - 1);
   EXPECT_FALSE(MoveFileW(W(path), W(path + u"-moved")));
   EXPECT_EQ(GetFileAttributesW(W(path + u"-moved")), INVALID_FILE_ATTRIBUTES);
+}
+
+// A temporary folder of the test's own (GetTempPathW follows %TMP%), put back afterwards.
+class StaleFoldersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t previous[MAX_PATH + 1] = {};
+    hadTmp_ = GetEnvironmentVariableW(L"TMP", previous, MAX_PATH) > 0;
+    previous_ = previous;
+    wchar_t base[MAX_PATH + 1] = {};
+    ASSERT_GT(GetTempPathW(MAX_PATH, base), 0u);
+    tmp_ = std::wstring(base) + L"qh-stale-test-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    ASSERT_TRUE(CreateDirectoryW(tmp_.c_str(), nullptr));
+    SetEnvironmentVariableW(L"TMP", tmp_.c_str());
+  }
+  void TearDown() override {
+    SetEnvironmentVariableW(L"TMP", hadTmp_ ? previous_.c_str() : nullptr);
+    // What the test made, deepest first; a failing case may have left any of it.
+    for (const wchar_t* file : {L"qhinstall-download-a1B2c3\\inner\\file", L"qhinstall-download-a1B2c3\\package.zip",
+                                L"qhinstall-download-file", L"unrelated\\file"})
+      DeleteFileW((tmp_ + file).c_str());
+    for (const wchar_t* folder : {L"qhinstall-download-a1B2c3\\inner", L"qhinstall-download-a1B2c3", L"unrelated", L""})
+      RemoveDirectoryW((tmp_ + folder).c_str());
+  }
+  void Write(const wchar_t* name) {
+    HANDLE h = CreateFileW((tmp_ + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(h, "kept?", 5, &written, nullptr);
+    CloseHandle(h);
+  }
+  bool Exists(const wchar_t* name) const {
+    return GetFileAttributesW((tmp_ + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  std::wstring tmp_;
+  std::wstring previous_;
+  bool hadTmp_ = false;
+};
+
+// What runs cut off before they could clean up left behind goes at the next start; nothing else in
+// the temporary folder is touched.
+TEST_F(StaleFoldersTest, StaleFoldersOfOursGoAndNothingElse) {
+  ASSERT_TRUE(CreateDirectoryW((tmp_ + L"qhinstall-download-a1B2c3").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((tmp_ + L"qhinstall-download-a1B2c3\\inner").c_str(), nullptr));
+  Write(L"qhinstall-download-a1B2c3\\package.zip");
+  Write(L"qhinstall-download-a1B2c3\\inner\\file");
+  Write(L"qhinstall-download-file");
+  ASSERT_TRUE(CreateDirectoryW((tmp_ + L"unrelated").c_str(), nullptr));
+  Write(L"unrelated\\file");
+
+  PrivateFolder::RemoveStale();
+
+  EXPECT_FALSE(Exists(L"qhinstall-download-a1B2c3"));
+  EXPECT_TRUE(Exists(L"qhinstall-download-file"));
+  EXPECT_TRUE(Exists(L"unrelated\\file"));
 }
 
 }  // namespace
