@@ -142,14 +142,17 @@ class Gui:
         # A desktop, as a person's session has one: the shortcuts go there.
         os.makedirs(os.path.join(home, "Desktop"), exist_ok=True)
         os.makedirs(runtime, mode=0o700, exist_ok=True)
-        # A temporary folder of the case's own: an installer clears what earlier runs left there,
-        # which must not reach the download folders of tests running beside it.
-        temporary = os.path.join(self.scratch, "tmp")
-        os.makedirs(temporary, mode=0o700, exist_ok=True)
-        env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, TMPDIR=temporary, GSETTINGS_BACKEND="memory",
+        env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, GSETTINGS_BACKEND="memory",
                    NO_AT_BRIDGE="1", XDG_DATA_HOME=os.path.join(home, "data"),
                    QH_REGISTRY_ROOT=os.path.join(home, "registry"), QH_TEST_DIR=self.scratch,
                    QH_WINE_SHARED=os.path.join(self.scratch, "wine"))
+        if self.target == "linux":
+            # A temporary folder of the case's own: an installer clears what earlier runs left
+            # there, which must not reach the download folders of tests running beside it. (Under
+            # Wine the prefix has its own, and a TMPDIR apart from the other programs of the case
+            # keeps them from reaching the installer's wineserver.)
+            env["TMPDIR"] = os.path.join(self.scratch, "tmp")
+            os.makedirs(env["TMPDIR"], mode=0o700, exist_ok=True)
         env.update(env_extra or {})
         env = {name: value for name, value in env.items() if value is not None}
         suffix = ".exe" if self.target == "win64" else ""
