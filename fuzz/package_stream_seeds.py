@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the package_stream fuzz target (fuzz/corpus/package_stream/).
 
-Each seed is a cut pattern (a count byte, then that many piece lengths; see
-package_stream_fuzz.cpp) followed by an archive that Python's zipfile writes: the forms the
-follower meets in packages. Run it again after changing the seeds; the output is reproducible.
+Each seed is a way of arriving (a byte with the number of piece lengths and how often a transfer
+drops, then the lengths; see package_stream_fuzz.cpp) followed by an archive that Python's
+zipfile writes: the forms the follower meets in packages. Run it again after changing the seeds;
+the output is reproducible. Inputs kept from findings lie beside the seeds; this does not write
+them.
 """
 import io
 import os
