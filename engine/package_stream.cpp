@@ -224,9 +224,11 @@ void PackageStream::Follow() {
       if (retry()) continue;
       return;
     }
-    // Without sizes the next header's place is unknown: the rest waits for the directory.
+    // Without sizes the next header's place is unknown: the rest waits for the directory. A ZIP64
+    // field may give any size: one that reaches past the limit would wrap the data's end around.
     if (!ReadLocalHeaderNames(bytes, header) || header.SizesFollowData() ||
-        header.DataEnd() > kFollowLimit || !WaitFor(header.DataEnd()))
+        namesEnd > kFollowLimit || header.compressedSize > kFollowLimit - namesEnd ||
+        !WaitFor(header.DataEnd()))
       return;
     ++followed_;
     const Outcome outcome = UnpackEntry(header);
@@ -246,8 +248,7 @@ PackageStream::Outcome PackageStream::UnpackEntry(const LocalHeader& header) {
   if (entry.name.size() > kMaxEntryNameLength) return Outcome::kDone;
   const WString cleaned = CleanEntryName(entry.name);
   if (cleaned.empty() || PathTooLong(staging_ + cleaned)) return Outcome::kDone;
-  entry.extent = {header.offset, header.DataEnd()};
-  entry.dataStart = header.DataStart();
+  entry.extent = {header.offset, header.DataStart(), header.DataEnd()};
   entry.size = header.size;
   entry.crc = header.crc;
   entry.folder = entry.name.back() == u'/' || entry.name.back() == u'\\';
@@ -266,7 +267,7 @@ PackageStream::Outcome PackageStream::UnpackEntry(const LocalHeader& header) {
     PackageEntry read;
     uint64_t start = 0;
     if (!reader.Entry(0, read) || read.name != entry.name || read.size != entry.size ||
-        read.crc != entry.crc || !reader.DataStart(0, start) || start != entry.dataStart)
+        read.crc != entry.crc || !reader.DataStart(0, start) || start != entry.extent.dataStart)
       return Outcome::kDiscard;
     if (reader.Extract(0, staging_ + cleaned) != StepError::kNone) return Outcome::kDiscard;
     entry.modification = read.times.modification;
@@ -284,7 +285,7 @@ PackageStream::Verdict PackageStream::Check(std::vector<bool>& unpacked, std::st
   const int n = reader.EntryCount();
   unpacked.assign(static_cast<size_t>(n), false);
   std::unordered_map<uint64_t, size_t> byStart;
-  for (size_t k = 0; k < entries_.size(); ++k) byStart[entries_[k].dataStart] = k;
+  for (size_t k = 0; k < entries_.size(); ++k) byStart[entries_[k].extent.dataStart] = k;
   std::vector<bool> matched(entries_.size(), false);
   size_t matches = 0;
   for (int i = 0; i < n; ++i) {

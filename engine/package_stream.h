@@ -51,10 +51,11 @@ class PackageStream {
   // For tests that hand the stream its blocks themselves: waits until the follower has followed
   // what the bytes written so far allow (it waits for more bytes or a block, or follows no more).
   void WaitForFollower();
-  // Where each entry unpacked so far lies in the archive, from its local header to the end of its
-  // data, in the order unpacked. After Stop, or after WaitForFollower.
+  // Where each entry unpacked so far lies in the archive: its local header, the start and the end
+  // of its data; in the order unpacked. After Stop, or after WaitForFollower.
   struct Extent {
     uint64_t header = 0;
+    uint64_t dataStart = 0;
     uint64_t dataEnd = 0;
   };
   std::vector<Extent> UnpackedExtents() const;
@@ -69,7 +70,6 @@ class PackageStream {
  private:
   struct Unpacked {
     Extent extent;
-    uint64_t dataStart = 0;
     WString name;  // as stored
     uint64_t size = 0;
     uint32_t crc = 0;

@@ -59,7 +59,7 @@ void CheckExtents(const PackageStream& stream, uint64_t written, size_t& checked
   for (; checked < extents.size(); ++checked) {
     const PackageStream::Extent& e = extents[checked];
     if (checked > 0) FUZZ_CHECK(e.header >= extents[checked - 1].dataEnd);
-    FUZZ_CHECK(e.header + 30 <= e.dataEnd);
+    FUZZ_CHECK(e.header + LocalHeader::kFixedSize <= e.dataStart && e.dataStart <= e.dataEnd);
     FUZZ_CHECK(e.dataEnd <= written);
   }
 }
@@ -174,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(cut.extents.size() == whole.extents.size());
   for (size_t i = 0; i < cut.extents.size(); ++i)
     FUZZ_CHECK(cut.extents[i].header == whole.extents[i].header &&
+               cut.extents[i].dataStart == whole.extents[i].dataStart &&
                cut.extents[i].dataEnd == whole.extents[i].dataEnd);
   return 0;
 }

@@ -9,8 +9,10 @@ them.
 """
 import io
 import os
+import struct
 import sys
 import zipfile
+import zlib
 
 TIME = (2024, 6, 15, 6, 0, 0)
 
@@ -46,6 +48,26 @@ def pattern(*lengths, drop_every=0):
     return bytes([drop_every * 16 + len(lengths)] + [n - 1 for n in lengths])
 
 
+def wrapping_zip64_size():
+    """One stored entry whose local ZIP64 field gives a compressed size of 2**64 - 46: its data's
+    end wraps around to 46 bytes before its start. The 30 bytes of data that follow the header
+    are not what the entry's CRC is of, which is its own name: the bytes the follower's directory
+    of one puts 46 bytes past the wrapped end. A long extra field makes that directory longer
+    than the reader's first read."""
+    name = b"n" * 30
+    padding = struct.pack("<HH", 0x6666, 20000) + bytes(20000)
+    extra = struct.pack("<HHQQ", 1, 16, len(name), 2**64 - 46) + padding
+    crc = zlib.crc32(name)
+    header = struct.pack("<IHHHHHIIIHH", 0x04034B50, 45, 0x800, 0, 0, 0x21, crc, 0xFFFFFFFF,
+                         0xFFFFFFFF, len(name), len(extra)) + name + extra
+    body = header + b"X" * len(name)
+    directory = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 3 << 8 | 20, 45, 0x800, 0, 0, 0x21,
+                            crc, len(name), len(name), len(name), 0, 0, 0, 0, 0o100644 << 16,
+                            0) + name
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(directory), len(body), 0)
+    return body + directory + end
+
+
 def seeds():
     normal = Archive()
     normal.add("bin/")
@@ -79,6 +101,8 @@ def seeds():
     chinese.add("文档/说明.txt", "青禾 readme\n".encode(), deflate=True)
     chinese.add("数据/表.dat", "青禾".encode() * 8)
     yield "chinese_names", pattern(1, 2, 3, 5, 8, 13, 21, 34, drop_every=3), chinese.bytes()
+
+    yield "zip64_size_wraps", pattern(), wrapping_zip64_size()
 
 
 def main():
