@@ -100,12 +100,14 @@ struct Followed {
 
 // Writes the archive to its file as `arrival` says, the stream following; checks what it did.
 Followed Deliver(const uint8_t* bytes, size_t total, const Arrival& arrival) {
-  static const WString scratch = GetTempFolder() + u"package_stream_fuzz/";
+  // Windows makes folders only with its own separator: the one the temporary folder ends in.
+  static const WString temp = GetTempFolder();
+  FUZZ_CHECK(!temp.empty());
+  static const WString scratch = temp + u"package_stream_fuzz" + temp.back();
   static const WString archive = scratch + u"package.zip";
   static const WString aside = archive + u".partial";
-  static const WString staging = scratch + u"staging/";
-  static const WString classic = scratch + u"classic/";
-  FUZZ_CHECK(!GetTempFolder().empty());
+  static const WString staging = scratch + u"staging" + temp.back();
+  static const WString classic = scratch + u"classic" + temp.back();
   RemoveTree(scratch);
   FUZZ_CHECK(CreateFolder(staging) && CreateFolder(classic));
 
