@@ -27,9 +27,13 @@ void PackageStream::Start() {
       Follow();
       if (headers_) std::fclose(headers_);
       headers_ = nullptr;
+      std::lock_guard<std::mutex> guard(lock_);
+      FollowerWaits(FollowerWait::kEnded);
     });
   } catch (...) {  // no thread: everything is unpacked once the package is whole
-    Discard();
+    std::lock_guard<std::mutex> guard(lock_);
+    discarded_ = true;
+    FollowerWaits(FollowerWait::kEnded);
   }
   try {
     hashThread_ = std::thread([this] { Hash(); });
@@ -128,10 +132,52 @@ void PackageStream::Discard() {
   discarded_ = true;
 }
 
+void PackageStream::FollowerWaits(FollowerWait what) {
+  followerWait_ = what;
+  if (what != FollowerWait::kNothing) followerWaiting_.notify_all();
+}
+
+void PackageStream::WaitForFollower() {
+  std::unique_lock<std::mutex> guard(lock_);
+  // A wait that the bytes written already end is no wait: the follower is about to go on.
+  followerWaiting_.wait(guard, [&] {
+    switch (followerWait_) {
+      case FollowerWait::kEnded: return true;
+      case FollowerWait::kBytes: return available_ < followerWants_ && !stopping_ && !discarded_;
+      case FollowerWait::kBlock: return blocks_ == followerSawBlocks_ && !stopping_ && !discarded_;
+      case FollowerWait::kNothing: return false;
+    }
+    return false;
+  });
+}
+
+std::vector<PackageStream::Extent> PackageStream::UnpackedExtents() const {
+  std::vector<Extent> extents;
+  for (const Unpacked& entry : entries_) extents.push_back(entry.extent);
+  return extents;
+}
+
+uint64_t PackageStream::BlocksSeen() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return blocks_;
+}
+
+bool PackageStream::WaitForBlock(uint64_t seen) {
+  std::unique_lock<std::mutex> guard(lock_);
+  anyBlockWanted_ = true;
+  followerSawBlocks_ = seen;
+  FollowerWaits(FollowerWait::kBlock);
+  followerChanged_.wait(guard, [&] { return blocks_ > seen || stopping_ || discarded_; });
+  FollowerWaits(FollowerWait::kNothing);
+  return !stopping_ && !discarded_;
+}
+
 bool PackageStream::WaitFor(uint64_t bytes) {
   std::unique_lock<std::mutex> guard(lock_);
   followerWants_ = bytes;
+  FollowerWaits(FollowerWait::kBytes);
   followerChanged_.wait(guard, [&] { return available_ >= bytes || stopping_ || discarded_; });
+  FollowerWaits(FollowerWait::kNothing);
   return available_ >= bytes && !stopping_ && !discarded_;
 }
 
@@ -174,17 +220,9 @@ void PackageStream::Follow() {
   for (;;) {
     LocalHeader header;
     if (next + LocalHeader::kFixedSize > kFollowLimit || !WaitFor(next + 4)) return;
-    uint64_t retryAfter = 0;
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      retryAfter = blocks_;
-    }
-    auto retry = [&] {  // the file is moved aside for a moment: wait for the next block
-      std::unique_lock<std::mutex> guard(lock_);
-      anyBlockWanted_ = true;
-      followerChanged_.wait(guard, [&] { return blocks_ > retryAfter || stopping_ || discarded_; });
-      return !stopping_ && !discarded_;
-    };
+    const uint64_t seen = BlocksSeen();
+    // A read that fails finds the file moved aside for a moment: the next block brings it back.
+    auto retry = [&] { return WaitForBlock(seen); };
     if (!ReadAt(next, 4, bytes)) {
       if (retry()) continue;
       return;
@@ -206,20 +244,16 @@ void PackageStream::Follow() {
       if (retry()) continue;
       return;
     }
-    // Without sizes the next header's place is unknown: the rest waits for the directory.
+    // Without sizes the next header's place is unknown: the rest waits for the directory. A ZIP64
+    // field may give any size: one that reaches past the limit would wrap the data's end around.
     if (!ReadLocalHeaderNames(bytes, header) || header.SizesFollowData() ||
-        header.DataEnd() > kFollowLimit || !WaitFor(header.DataEnd()))
+        namesEnd > kFollowLimit || header.compressedSize > kFollowLimit - namesEnd ||
+        !WaitFor(header.DataEnd()))
       return;
     ++followed_;
-    for (;;) {
-      const Outcome outcome = UnpackEntry(header);
-      if (outcome == Outcome::kDiscard) {
-        Discard();
-        return;
-      }
-      if (outcome == Outcome::kDone) break;
-      if (!retry()) return;
-    }
+    const Outcome outcome = UnpackEntry(header);
+    if (outcome == Outcome::kDiscard) Discard();
+    if (outcome != Outcome::kDone) return;
     next = header.DataEnd();
   }
 }
@@ -234,7 +268,7 @@ PackageStream::Outcome PackageStream::UnpackEntry(const LocalHeader& header) {
   if (entry.name.size() > kMaxEntryNameLength) return Outcome::kDone;
   const WString cleaned = CleanEntryName(entry.name);
   if (cleaned.empty() || PathTooLong(staging_ + cleaned)) return Outcome::kDone;
-  entry.dataStart = header.DataStart();
+  entry.extent = {header.offset, header.DataStart(), header.DataEnd()};
   entry.size = header.size;
   entry.crc = header.crc;
   entry.folder = entry.name.back() == u'/' || entry.name.back() == u'\\';
@@ -242,12 +276,18 @@ PackageStream::Outcome PackageStream::UnpackEntry(const LocalHeader& header) {
   if (clashes_.Add(cleaned, entry.folder)) return Outcome::kDiscard;
   if (!(unchanged_ && !entry.folder && unchanged_(cleaned, entry.size, entry.crc))) {
     PackageReader reader;
-    if (reader.OpenArrivedEntry(archive_, header) != StepError::kNone) return Outcome::kRetry;
+    for (;;) {
+      const uint64_t seen = BlocksSeen();
+      if (reader.OpenArrivedEntry(archive_, header) == StepError::kNone) break;
+      // Moved aside for a moment, the file comes back with the next block; there, it holds an
+      // entry that cannot be read, which waits for the directory.
+      if (PathExists(archive_) || !WaitForBlock(seen)) return Outcome::kStop;
+    }
     // The reader must see exactly the entry the header describes.
     PackageEntry read;
     uint64_t start = 0;
     if (!reader.Entry(0, read) || read.name != entry.name || read.size != entry.size ||
-        read.crc != entry.crc || !reader.DataStart(0, start) || start != entry.dataStart)
+        read.crc != entry.crc || !reader.DataStart(0, start) || start != entry.extent.dataStart)
       return Outcome::kDiscard;
     if (reader.Extract(0, staging_ + cleaned) != StepError::kNone) return Outcome::kDiscard;
     entry.modification = read.times.modification;
@@ -265,7 +305,7 @@ PackageStream::Verdict PackageStream::Check(std::vector<bool>& unpacked, std::st
   const int n = reader.EntryCount();
   unpacked.assign(static_cast<size_t>(n), false);
   std::unordered_map<uint64_t, size_t> byStart;
-  for (size_t k = 0; k < entries_.size(); ++k) byStart[entries_[k].dataStart] = k;
+  for (size_t k = 0; k < entries_.size(); ++k) byStart[entries_[k].extent.dataStart] = k;
   std::vector<bool> matched(entries_.size(), false);
   size_t matches = 0;
   for (int i = 0; i < n; ++i) {

@@ -48,6 +48,18 @@ class PackageStream {
 
   int UnpackedCount() const { return static_cast<int>(entries_.size()); }
 
+  // For tests that hand the stream its blocks themselves: waits until the follower has followed
+  // what the bytes written so far allow (it waits for more bytes or a block, or follows no more).
+  void WaitForFollower();
+  // Where each entry unpacked so far lies in the archive: its local header, the start and the end
+  // of its data; in the order unpacked. After Stop, or after WaitForFollower.
+  struct Extent {
+    uint64_t header = 0;
+    uint64_t dataStart = 0;
+    uint64_t dataEnd = 0;
+  };
+  std::vector<Extent> UnpackedExtents() const;
+
   enum class Verdict { kAgrees, kDisagrees, kDiscarded };
   // After Stop, with the whole archive: every entry unpacked must be an entry of the central
   // directory at the same place with the same name, size and CRC, and the directory must list no
@@ -57,7 +69,7 @@ class PackageStream {
 
  private:
   struct Unpacked {
-    uint64_t dataStart = 0;
+    Extent extent;
     WString name;  // as stored
     uint64_t size = 0;
     uint32_t crc = 0;
@@ -66,17 +78,25 @@ class PackageStream {
     WString cleaned;  // empty: left out as already in place
   };
 
-  enum class Outcome { kDone, kRetry, kDiscard };
+  enum class Outcome { kDone, kStop, kDiscard };
   void Follow();
   // The digest thread: hashes the file's bytes as they arrive, to the end once stopping.
   void Hash();
   // Waits until `bytes` of the file are there; false when the stream ends first.
   bool WaitFor(uint64_t bytes);
+  // The blocks written so far, and a wait for one more than `seen`: false when the stream ends
+  // first.
+  uint64_t BlocksSeen();
+  bool WaitForBlock(uint64_t seen);
   bool ReadAt(uint64_t offset, size_t size, std::string& bytes);
-  // Unpacks the entry of `header` (or leaves it to the directory); kRetry when the file was
-  // away for a moment, kDiscard when the stream is worth nothing any more.
+  // Unpacks the entry of `header` (or leaves it to the directory): kStop when following must end
+  // there (the entry cannot be read, or the stream ends), kDiscard when the stream is worth
+  // nothing any more.
   Outcome UnpackEntry(const LocalHeader& header);
   void Discard();
+  // What the follower waits for; with lock_ held.
+  enum class FollowerWait { kNothing, kBytes, kBlock, kEnded };
+  void FollowerWaits(FollowerWait what);
 
   const WString archive_;
   const WString staging_;
@@ -92,6 +112,9 @@ class PackageStream {
   uint64_t followerWants_ = 0;
   uint64_t hashWants_ = 0;
   bool anyBlockWanted_ = false;
+  FollowerWait followerWait_ = FollowerWait::kNothing;
+  uint64_t followerSawBlocks_ = 0;  // with kBlock: the blocks it had seen
+  std::condition_variable followerWaiting_;
   bool stopping_ = false;
   bool discarded_ = false;
 

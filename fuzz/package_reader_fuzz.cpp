@@ -12,23 +12,9 @@
 #include "engine/entry_name.h"
 #include "engine/package_reader.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/remove_tree.h"
 #include "sys/file_system.h"
 #include "sys/open_file.h"
-
-namespace {
-
-// Removes the extracted tree, read-only files included.
-void RemoveTree(const WString& folder) {
-  const std::filesystem::path root(folder);
-  std::error_code error;
-  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
-       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
-    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, error);
-  std::filesystem::remove_all(root, error);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const WString scratch = GetTempFolder() + u"package_fuzz/";
