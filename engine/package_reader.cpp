@@ -164,6 +164,8 @@ bool PackageReader::Entry(int index, PackageEntry& entry) {
   entry = PackageEntry();
   entry.size = info.uncompressed_size;
   entry.crc = static_cast<uint32_t>(info.crc);
+  entry.packedSize = info.compressed_size;
+  entry.method = static_cast<uint16_t>(info.compression_method);
   size_t nameSize = info.size_filename < sizeof name ? info.size_filename : sizeof name;
   entry.name = Utf8ToUtf16(std::string(name, nameSize));
   entry.nameTooLong = info.size_filename >= sizeof name || entry.name.size() > kMaxEntryNameLength;

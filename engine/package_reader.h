@@ -17,6 +17,8 @@ struct PackageEntry {
   bool folder = false;
   uint64_t size = 0;        // inflated size as the central directory states it
   uint32_t crc = 0;         // CRC-32 of the inflated data
+  uint64_t packedSize = 0;  // size of the stored data, as the central directory states it
+  uint16_t method = 0;      // 0 stored, 8 deflated
   uint32_t attributes = 0;  // FileAttribute bits
   uint32_t unixMode = 0;    // permission bits when the archive was made on Unix, else 0
   FileTimes times;

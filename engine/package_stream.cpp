@@ -271,6 +271,8 @@ PackageStream::Outcome PackageStream::UnpackEntry(const LocalHeader& header) {
   entry.extent = {header.offset, header.DataStart(), header.DataEnd()};
   entry.size = header.size;
   entry.crc = header.crc;
+  entry.packedSize = header.compressedSize;
+  entry.method = header.method;
   entry.folder = entry.name.back() == u'/' || entry.name.back() == u'\\';
   // Out of the archive's order only when no entry can overwrite another.
   if (clashes_.Add(cleaned, entry.folder)) return Outcome::kDiscard;
@@ -322,7 +324,9 @@ PackageStream::Verdict PackageStream::Check(std::vector<bool>& unpacked, std::st
     }
     // A folder only its mode marks (no trailing "/") was written as a file: start again.
     if (listed.folder != entry.folder) return Verdict::kDiscarded;
-    if (listed.name != entry.name || listed.size != entry.size || listed.crc != entry.crc) {
+    // Every field the classic path reads the data by: it must find what the stream unpacked.
+    if (listed.name != entry.name || listed.size != entry.size || listed.crc != entry.crc ||
+        listed.packedSize != entry.packedSize || listed.method != entry.method) {
       reason = "the directory's entry " + Utf16ToUtf8(listed.name) + " disagrees with its header (" +
                Utf16ToUtf8(entry.name) + ")";
       return Verdict::kDisagrees;

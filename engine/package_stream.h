@@ -62,9 +62,10 @@ class PackageStream {
 
   enum class Verdict { kAgrees, kDisagrees, kDiscarded };
   // After Stop, with the whole archive: every entry unpacked must be an entry of the central
-  // directory at the same place with the same name, size and CRC, and the directory must list no
-  // entry the headers followed did not show. On agreement `unpacked` flags the directory's entries
-  // already in staging (their attributes applied); `reason` says what disagreed.
+  // directory at the same place with the same name, size, CRC, stored size and method, and the
+  // directory must list no entry the headers followed did not show. On agreement `unpacked` flags
+  // the directory's entries already in staging (their attributes applied); `reason` says what
+  // disagreed.
   Verdict Check(std::vector<bool>& unpacked, std::string& reason);
 
  private:
@@ -73,6 +74,8 @@ class PackageStream {
     WString name;  // as stored
     uint64_t size = 0;
     uint32_t crc = 0;
+    uint64_t packedSize = 0;
+    uint16_t method = 0;
     bool folder = false;
     int64_t modification = 0;
     WString cleaned;  // empty: left out as already in place

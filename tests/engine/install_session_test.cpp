@@ -753,9 +753,12 @@ TEST_F(ReinstallTest, DisagreeingDirectoryIsRefusedWhole) {
   ASSERT_EQ(InstallSession(context, settings).Run(first), InstallResult::kSucceeded);
   const InstalledState before = State();
 
-  for (DirectoryLie lie : {DirectoryLie::kOmitsEntry, DirectoryLie::kChangesSize, DirectoryLie::kChangesName}) {
+  for (DirectoryLie lie : {DirectoryLie::kOmitsEntry, DirectoryLie::kChangesSize, DirectoryLie::kChangesStoredSize,
+                           DirectoryLie::kChangesName}) {
+    // The first entry's sizes are in its header's ZIP64 field, which the reader does not hold
+    // against the directory's.
     const std::vector<RawZipEntry> items = {
-        {"only-B.txt", "B's own file"},
+        {"only-B.txt", "B's own file", false, false, true},
         {"文档/说明.txt", "青禾 readme\nversion B\n"},
         {"padding.bin", RandomBytes(kPacedBytesPerSecond, 4)},
     };

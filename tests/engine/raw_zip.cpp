@@ -70,6 +70,7 @@ std::string RawZip(const std::vector<RawZipEntry>& entries, DirectoryLie lie, si
     uint64_t size = e.data.size();
     if (i == liar && lie == DirectoryLie::kChangesName) name[0] = name[0] == 'x' ? 'y' : 'x';
     if (i == liar && lie == DirectoryLie::kChangesSize) ++size;
+    const uint64_t storedSize = stored.size() + (i == liar && lie == DirectoryLie::kChangesStoredSize ? 1 : 0);
     Put(directory, 0x02014b50, 4);
     Put(directory, e.unixMode ? (3 << 8 | 20) : 20, 2);
     Put(directory, version, 2);
@@ -78,7 +79,7 @@ std::string RawZip(const std::vector<RawZipEntry>& entries, DirectoryLie lie, si
     Put(directory, kTime, 2);
     Put(directory, kDate, 2);
     Put(directory, crc, 4);
-    Put(directory, stored.size(), 4);
+    Put(directory, storedSize, 4);
     Put(directory, size, 4);
     Put(directory, name.size(), 2);
     Put(directory, 0, 2);

@@ -21,6 +21,7 @@ enum class DirectoryLie {
   kNone,
   kOmitsEntry,   // the entry has a local header but no directory record
   kChangesSize,  // the directory gives the entry one byte more
+  kChangesStoredSize,  // the directory gives the entry's stored data one byte more
   kChangesName,  // the directory names the entry with its first letter changed
 };
 
