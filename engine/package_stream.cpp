@@ -6,6 +6,7 @@
 #include "engine/entry_name.h"
 #include "engine/package_reader.h"
 #include "sys/open_file.h"
+#include "sys/thread_priority.h"
 
 namespace {
 
@@ -24,6 +25,10 @@ PackageStream::PackageStream(const WString& archivePath, const WString& stagingF
 void PackageStream::Start() {
   try {
     thread_ = std::thread([this] {
+      // Unpacking early pays when the network is slower than the machine. When the download
+      // itself needs the processors (a fast link, TLS), the follower only takes what is left, so
+      // that it never slows the transfer down; what it has not reached is unpacked at the end.
+      LowerThisThreadPriority();
       Follow();
       if (headers_) std::fclose(headers_);
       headers_ = nullptr;

@@ -24,6 +24,7 @@
 // - A file that starts again from zero in a later attempt (or shrinks) discards the stream: what
 //   was unpacked is then worth nothing (Check says kDiscarded). A resumed transfer continues it.
 // - Nothing is trusted until Check has compared the central directory with what was unpacked.
+// - The follower runs below the program's other threads: it unpacks on time the download leaves.
 // - A second thread hashes the file as it arrives, so that the pin is checked without reading
 //   the whole package again.
 class PackageStream {

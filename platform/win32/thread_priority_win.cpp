@@ -1,0 +1,5 @@
+#include <windows.h>
+
+#include "sys/thread_priority.h"
+
+void LowerThisThreadPriority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST); }
