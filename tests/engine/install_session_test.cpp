@@ -353,8 +353,9 @@ TEST_P(InstallSessionTest, Runs) {
   // The archive and its private folder are gone on every path, and so are the run folder beside
   // the install folder and the note that named it.
   EXPECT_TRUE(FolderNames(folders.temporary).empty());
-  if (c.package != Package::kEscaping)
+  if (c.package != Package::kEscaping) {
     EXPECT_EQ(FolderNames(scratch.path + u"outer"), std::vector<WString>{u"安装 dir"});
+  }
   EXPECT_FALSE(PathExists(settings.runNoteFile));
 
   std::vector<std::string> expected;
