@@ -88,7 +88,7 @@ class HostWindow {
   // A disabled window takes no pointer or key input (modal popups disable their owner).
   virtual void SetEnabled(bool enabled) = 0;
   virtual bool IsEnabled() const = 0;
-  // Brings the window to the front and gives it the keyboard focus.
+  // Brings the window to the front and gives it the keyboard focus. A hidden window stays hidden.
   virtual void Activate() = 0;
 
   // Asks for a repaint of `rect` (window coordinates); OnPaint follows from the event loop, and

@@ -179,7 +179,10 @@ class GtkHostWindow : public HostWindow {
   bool IsEnabled() const override { return enabled_; }
 
   void Activate() override {
-    if (!destroyed_) gtk_window_present_with_time(GTK_WINDOW(window_), gtk_get_current_event_time());
+    // GTK would show a hidden window here, before it is centred: it would first appear where the
+    // window manager puts new windows. Windows leaves a hidden window hidden, and so does this.
+    if (destroyed_ || !gtk_widget_get_visible(window_)) return;
+    gtk_window_present_with_time(GTK_WINDOW(window_), gtk_get_current_event_time());
   }
 
   void Invalidate(const Rect& rect) override {
