@@ -6,7 +6,6 @@
 #include "engine/entry_name.h"
 #include "engine/package_reader.h"
 #include "sys/open_file.h"
-#include "sys/thread_priority.h"
 
 namespace {
 
@@ -25,10 +24,15 @@ PackageStream::PackageStream(const WString& archivePath, const WString& stagingF
 void PackageStream::Start() {
   try {
     thread_ = std::thread([this] {
-      // Unpacking early pays when the network is slower than the machine. When the download
-      // itself needs the processors (a fast link, TLS), the follower only takes what is left, so
-      // that it never slows the transfer down; what it has not reached is unpacked at the end.
-      LowerThisThreadPriority();
+      {
+        // Unpacking early pays when the network is slower than the machine. When the download
+        // itself needs the processors (a fast link, TLS), the follower only takes what is left, so
+        // that it never slows the transfer down; what it has not reached is unpacked at the end.
+        LoweredThread lowered = LoweredThread::LowerThisThread();
+        std::lock_guard<std::mutex> guard(lock_);
+        if (stopping_) lowered.Restore();
+        else follower_ = std::move(lowered);
+      }
       Follow();
       if (headers_) std::fclose(headers_);
       headers_ = nullptr;
@@ -123,6 +127,7 @@ void PackageStream::Stop() {
   {
     std::lock_guard<std::mutex> guard(lock_);
     stopping_ = true;
+    follower_.Restore();  // waited for from here on: it must not wait for spare time any more
     followerChanged_.notify_one();
     hashChanged_.notify_one();
   }

@@ -12,6 +12,7 @@
 #include "engine/local_header.h"
 #include "sys/file_system.h"
 #include "sys/sha256.h"
+#include "sys/thread_priority.h"
 #include "sys/text.h"
 
 // Unpacks the package while it downloads. A thread follows the local headers behind the bytes
@@ -24,7 +25,8 @@
 // - A file that starts again from zero in a later attempt (or shrinks) discards the stream: what
 //   was unpacked is then worth nothing (Check says kDiscarded). A resumed transfer continues it.
 // - Nothing is trusted until Check has compared the central directory with what was unpacked.
-// - The follower runs below the program's other threads: it unpacks on time the download leaves.
+// - The follower runs below the program's other threads: it unpacks on time the download leaves,
+//   and gets its normal priority back once Stop waits for it.
 // - A second thread hashes the file as it arrives, so that the pin is checked without reading
 //   the whole package again.
 class PackageStream {
@@ -107,6 +109,7 @@ class PackageStream {
   const UnchangedFile unchanged_;
 
   std::mutex lock_;
+  LoweredThread follower_;  // the follower's lowered priority, given back when it is waited for
   std::condition_variable followerChanged_;  // each waited on by its one thread
   std::condition_variable hashChanged_;
   uint64_t available_ = 0;

@@ -1,6 +1,29 @@
 #pragma once
+#include <cstdint>
 
-// Puts the calling thread below the rest of the program: it runs only on processor time that the
-// program's other threads (and other programs) leave over. For work that pays only when there is
-// time to spare, such as unpacking while a download that is itself limited by the processor runs.
-void LowerThisThreadPriority();
+// A thread whose work pays only on spare processor time (unpacking beside a download that needs
+// the processors itself) lowers itself below the rest of the program: it then runs on what the
+// program's other threads, and other programs, leave over.
+class LoweredThread {
+ public:
+  LoweredThread() = default;
+  LoweredThread(LoweredThread&& other) noexcept;
+  LoweredThread& operator=(LoweredThread&& other) noexcept;
+  LoweredThread(const LoweredThread&) = delete;
+  LoweredThread& operator=(const LoweredThread&) = delete;
+  ~LoweredThread();
+
+  // Lowers the calling thread.
+  static LoweredThread LowerThisThread();
+
+  // From any thread, once someone waits for the lowered thread: it gets its normal priority back,
+  // so that busy programs around cannot keep it waiting. Windows allows this. Linux lets only
+  // privileged processes raise a thread again, so there it may stay low; in a desktop session the
+  // scheduler weighs it only against the threads of its own session group, which then wait.
+  void Restore();
+
+ private:
+  void Release();
+
+  std::intptr_t thread_ = 0;  // Windows: a handle of the thread; Linux: its thread id; 0: none
+};
