@@ -16,7 +16,7 @@ class LoweredThread {
   // Lowers the calling thread.
   static LoweredThread LowerThisThread();
 
-  // From any thread, once someone waits for the lowered thread: it gets its normal priority back,
+  // From any thread, once someone waits for the lowered thread: it gets its former priority back,
   // so that busy programs around cannot keep it waiting. Windows allows this. Linux lets only
   // privileged processes raise a thread again, so there it may stay low; in a desktop session the
   // scheduler weighs it only against the threads of its own session group, which then wait.
@@ -26,4 +26,5 @@ class LoweredThread {
   void Release();
 
   std::intptr_t thread_ = 0;  // Windows: a handle of the thread; Linux: its thread id; 0: none
+  int previous_ = 0;          // the priority it had (Windows) or its nice value (Linux)
 };

@@ -10,12 +10,14 @@ HANDLE Handle(std::intptr_t thread) { return reinterpret_cast<HANDLE>(thread); }
 
 }  // namespace
 
-LoweredThread::LoweredThread(LoweredThread&& other) noexcept : thread_(std::exchange(other.thread_, 0)) {}
+LoweredThread::LoweredThread(LoweredThread&& other) noexcept
+    : thread_(std::exchange(other.thread_, 0)), previous_(other.previous_) {}
 
 LoweredThread& LoweredThread::operator=(LoweredThread&& other) noexcept {
   if (this != &other) {
     Release();
     thread_ = std::exchange(other.thread_, 0);
+    previous_ = other.previous_;
   }
   return *this;
 }
@@ -32,13 +34,14 @@ LoweredThread LoweredThread::LowerThisThread() {
   if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
                       THREAD_SET_INFORMATION | THREAD_QUERY_INFORMATION, FALSE, 0)) {
     lowered.thread_ = reinterpret_cast<std::intptr_t>(self);
+    lowered.previous_ = GetThreadPriority(GetCurrentThread());
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
   }
   return lowered;
 }
 
 void LoweredThread::Restore() {
-  if (thread_) SetThreadPriority(Handle(thread_), THREAD_PRIORITY_NORMAL);
+  if (thread_) SetThreadPriority(Handle(thread_), previous_);
   Release();
 }
 
