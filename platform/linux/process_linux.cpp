@@ -14,10 +14,9 @@
 #include <vector>
 
 #include "platform/linux/native_path.h"
+#include "platform/linux/own_environment.h"
 #include "sys/command_line.h"
 #include "sys/process.h"
-
-extern char** environ;
 
 namespace {
 
@@ -36,12 +35,11 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 }
 
 // Between fork and exec only async-signal-safe calls: everything is prepared beforehand.
+// `environment` is the program's whole environment.
 bool Spawn(const std::string& program, std::vector<std::string> args, const std::string& folder,
-           const Account* account, std::vector<std::string>* environment) {
+           const Account* account, std::vector<std::string> environment) {
   std::vector<char*> argv = Pointers(args);
-  std::vector<char*> envp;
-  if (environment) envp = Pointers(*environment);
-  char* const* env = environment ? envp.data() : environ;
+  std::vector<char*> env = Pointers(environment);
 
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
@@ -69,7 +67,7 @@ bool Spawn(const std::string& program, std::vector<std::string> args, const std:
       } else if (!folder.empty() && chdir(folder.c_str()) != 0) {
         error = errno;
       } else {
-        execve(program.c_str(), argv.data(), env);
+        execve(program.c_str(), argv.data(), env.data());
         error = errno;
       }
       ssize_t ignored = write(pipeFds[1], &error, sizeof error);
@@ -93,7 +91,7 @@ bool Spawn(const std::string& program, std::vector<std::string> args, const std:
 bool SpawnWithParameters(const WString& program, const WString& parameters, const WString& folder) {
   std::vector<std::string> args{NativePath(program)};
   for (const WString& arg : SplitCommandLine(parameters)) args.push_back(Utf16ToUtf8(arg));
-  return Spawn(args[0], args, NativePath(folder), nullptr, nullptr);
+  return Spawn(args[0], args, NativePath(folder), nullptr, InheritedEnvironment());
 }
 
 // Whom a program started "as the desktop user" runs as.
@@ -146,14 +144,13 @@ DesktopUser FindDesktopUser(Account& account, std::vector<std::string>& environm
   const std::string runtime = "/run/user/" + std::to_string(uid);
   struct stat st;
   const bool hasRuntime = stat(runtime.c_str(), &st) == 0;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
+  for (std::string& entry : InheritedEnvironment()) {
     std::string name = entry.substr(0, entry.find('='));
     if (name == "HOME" || name == "USER" || name == "LOGNAME" || name == "SHELL" || name == "MAIL" ||
         name == "SUDO_USER" || name == "SUDO_UID" || name == "SUDO_GID" || name == "SUDO_COMMAND" ||
         name == "PKEXEC_UID" || (name == "XDG_RUNTIME_DIR" && hasRuntime))
       continue;
-    environment.push_back(entry);
+    environment.push_back(std::move(entry));
   }
   environment.push_back(std::string("HOME=") + pw.pw_dir);
   environment.push_back(std::string("USER=") + pw.pw_name);
@@ -173,7 +170,7 @@ bool RunHiddenCommand(const WString& commandLine, const WString& applicationName
                                                 : NativePath(applicationName);
   if (program.empty()) return false;
   if (args.empty()) args.push_back(program);
-  return Spawn(program, args, NativePath(workingFolder), nullptr, nullptr);
+  return Spawn(program, args, NativePath(workingFolder), nullptr, InheritedEnvironment());
 }
 
 bool ShellOpenProgram(const WString& program, const WString& parameters) {
@@ -195,9 +192,9 @@ bool LaunchAsDesktopUser(const WString& program, const WString& workingFolder) {
   std::vector<std::string> environment;
   switch (FindDesktopUser(account, environment)) {
     case DesktopUser::kResolved:
-      return Spawn(path, {path}, NativePath(workingFolder), &account, &environment);
+      return Spawn(path, {path}, NativePath(workingFolder), &account, std::move(environment));
     case DesktopUser::kInstaller:
-      return Spawn(path, {path}, NativePath(workingFolder), nullptr, nullptr);
+      return Spawn(path, {path}, NativePath(workingFolder), nullptr, InheritedEnvironment());
     case DesktopUser::kUnresolved:
       break;
   }

@@ -111,8 +111,12 @@ class HostWindow {
   virtual void* NativeHandle() const = 0;
 };
 
-// Starts the process's window system side on the UI thread before the first window (Linux: GTK
-// with scale 1; Windows: GDI+ and the common controls). False when there is no display.
+// Sets what the window system takes from the environment, before the threads that read it start
+// (Linux: GTK's scale 1 and its style sheet left for later, desktop_style_gtk.h; Windows: nothing).
+void PrepareWindowing();
+// Starts the process's window system side on the UI thread before the first window, after
+// PrepareWindowing (Linux: GTK; Windows: GDI+ and the common controls). False when there is no
+// display.
 bool StartWindowing();
 // Undoes StartWindowing after the last window (Windows: GdiplusShutdown).
 void StopWindowing();

@@ -40,6 +40,7 @@ bool UiKit::Startup(const std::string& resourceRoot, const std::string& themeFol
                     const std::string& languageFolder) {
   // The layouts carry their texts, so nothing is read from the language folder.
   KitState& kit = State();
+  PrepareWindowing();
   // The fonts load on a worker while the window system starts and the first window is built.
   StartTextWarmUp();
   std::string root = resourceRoot.empty() ? themeFolder : WithTrailingBackslash(resourceRoot) + themeFolder;

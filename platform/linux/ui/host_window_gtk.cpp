@@ -11,8 +11,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/linux/own_environment.h"
 #include "platform/linux/ui/accessible_gtk.h"
 #include "platform/linux/ui/cairo_canvas.h"
+#include "platform/linux/ui/desktop_style_gtk.h"
 #include "sys/resource.h"
 #include "ui/paint/canvas.h"
 #include "ui/window/host_window.h"
@@ -365,6 +367,7 @@ class GtkHostWindow : public HostWindow {
   static gboolean OnQueryTooltip(GtkWidget*, gint x, gint y, gboolean keyboard, GtkTooltip* tooltip, gpointer data) {
     auto* self = static_cast<GtkHostWindow*>(data);
     if (keyboard || self->tipText_.empty() || !self->tipArea_.Contains({x, y})) return FALSE;
+    UseDesktopStyle();  // GTK draws the tip
     gtk_tooltip_set_text(tooltip, self->tipText_.c_str());
     GdkRectangle area{self->tipArea_.left, self->tipArea_.top, self->tipArea_.Width(), self->tipArea_.Height()};
     gtk_tooltip_set_tip_area(tooltip, &area);
@@ -402,10 +405,14 @@ std::unique_ptr<HostWindow> HostWindow::Create(const HostWindowParams& params, H
   return std::make_unique<GtkHostWindow>(params, delegate);
 }
 
-bool StartWindowing() {
+void PrepareWindowing() {
   // Lengths are device pixels everywhere: no desktop scaling.
-  setenv("GDK_SCALE", "1", 1);
-  setenv("GDK_DPI_SCALE", "1", 1);
+  SetOwnVariable("GDK_SCALE", "1");
+  SetOwnVariable("GDK_DPI_SCALE", "1");
+  DeferDesktopStyle();
+}
+
+bool StartWindowing() {
   if (!gtk_init_check(nullptr, nullptr)) return false;
   GdkDisplay* display = gdk_display_get_default();
   if (GDK_IS_X11_DISPLAY(display)) gdk_x11_display_set_window_scale(display, 1);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/linux/ui/desktop_style_gtk.h"
 #include "ui/window/host_window.h"
 #include "ui/window/system_dialogs.h"
 
@@ -21,6 +22,7 @@ void Place(GtkWidget* dialog, HostWindow* owner) {
 
 bool ChooseFolder(HostWindow* owner, const WString& title, WString& folder) {
   if (!gdk_display_get_default()) return false;
+  UseDesktopStyle();
   GtkWidget* dialog = gtk_file_chooser_dialog_new(Utf16ToUtf8(title).c_str(), ParentOf(owner),
                                                   GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
                                                   GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_ACCEPT, nullptr);
@@ -42,6 +44,7 @@ bool ChooseFolder(HostWindow* owner, const WString& title, WString& folder) {
 
 void ShowMessageBox(HostWindow* owner, const WString& text, const WString& caption) {
   if (!gdk_display_get_default()) return;
+  UseDesktopStyle();
   GtkWidget* dialog = gtk_message_dialog_new(ParentOf(owner), GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
                                              GTK_BUTTONS_OK, "%s", Utf16ToUtf8(text).c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), Utf16ToUtf8(caption).c_str());

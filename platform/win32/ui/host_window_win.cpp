@@ -426,6 +426,8 @@ std::unique_ptr<HostWindow> HostWindow::Create(const HostWindowParams& params, H
   return window;
 }
 
+void PrepareWindowing() {}
+
 bool StartWindowing() {
   EnsureGdiplus();
   INITCOMMONCONTROLSEX controls = {};

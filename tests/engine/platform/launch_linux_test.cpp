@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/linux/own_environment.h"
 #include "sys/process.h"
 #include "tests/engine/launch_fixture.h"
 
@@ -62,6 +63,31 @@ TEST_F(LaunchTest, WithoutADesktopUserTheProgramRunsAsTheInstaller) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].find("user")->second, std::to_string(getuid()) + ":" + std::to_string(getgid()));
   EXPECT_EQ(records[0].find("cwd")->second, WorkingFolder());
+}
+
+// What the installer sets for itself (how GTK scales and styles its window) does not reach the
+// programs it starts, whether they run as the installer or as the desktop user.
+TEST_F(LaunchTest, ProgramsGetTheEnvironmentTheInstallerWasStartedWith) {
+  setenv("QH_TEST_FOUND", "found", 1);
+  unsetenv("QH_TEST_ABSENT");
+  SetOwnVariable("QH_TEST_FOUND", "own");
+  SetOwnVariable("QH_TEST_ABSENT", "own");
+  ASSERT_STREQ(std::getenv("QH_TEST_FOUND"), "own");
+  std::vector<const char*> users{nullptr};
+  if (geteuid() == 0) users.push_back("65534");
+  for (const char* uid : users) {
+    SCOPED_TRACE(uid ? uid : "the installer's user");
+    std::filesystem::remove_all(std::filesystem::path(Records()));
+    {
+      SudoUid sudo(uid);
+      ASSERT_TRUE(LaunchAsDesktopUser(program, installDir));
+    }
+    std::vector<Record> records = WaitForRecords(Records(), 1);
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records[0].count("env.QH_TEST_FOUND"), 1u);
+    EXPECT_EQ(records[0].find("env.QH_TEST_FOUND")->second, "found");
+    EXPECT_EQ(records[0].count("env.QH_TEST_ABSENT"), 0u);
+  }
 }
 
 TEST_F(LaunchTest, MissingProgramIsNotStarted) {

@@ -1,10 +1,14 @@
-// Test program: records how it was started (arguments, working folder, user) next to itself.
+// Test program: records how it was started (arguments, working folder, user, the test's own
+// QH_TEST_ variables) next to itself.
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+
+extern char** environ;
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "sleep") {
@@ -26,6 +30,8 @@ int main(int argc, char** argv) {
   text += "user=" + std::to_string(getuid()) + ":" + std::to_string(getgid()) + "\n";
   const char* home = getenv("HOME");
   text += std::string("home=") + (home ? home : "") + "\n";
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "QH_TEST_", 8) == 0) text += std::string("env.") + *e + "\n";
   std::string file = folder + "/" + std::to_string(getpid()) + ".txt";
   FILE* out = std::fopen((file + ".part").c_str(), "w");
   if (!out) return 1;
