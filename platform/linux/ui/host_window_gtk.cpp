@@ -131,6 +131,7 @@ class GtkHostWindow : public HostWindow {
 
   ~GtkHostWindow() override {
     g_signal_handlers_disconnect_by_data(window_, this);
+    if (iconSource_) g_source_remove(iconSource_);
     DetachAccessibleWindow(window_);
     if (!destroyed_) gtk_widget_destroy(window_);
     canvas_.reset();
@@ -210,8 +211,19 @@ class GtkHostWindow : public HostWindow {
   }
 
   void SetIconResource(int id) override {
+    if (destroyed_) return;
+    // Decoding the icon and handing its sizes to the X server take some 5 ms, which a window not
+    // yet drawn would show later for: such a window takes its icon right after its first frame.
+    if (!frame_) {
+      pendingIcon_ = id;
+      return;
+    }
+    ApplyIcon(id);
+  }
+
+  void ApplyIcon(int id) {
     std::string bytes;
-    if (destroyed_ || !LoadResource("ICON", id, bytes)) return;
+    if (!LoadResource("ICON", id, bytes)) return;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("ico", nullptr);
     if (!loader) return;
     bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
@@ -260,7 +272,20 @@ class GtkHostWindow : public HostWindow {
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, self->frame_, 0, 0);
     cairo_paint(cr);
+    if (self->pendingIcon_ && !self->iconSource_)
+      self->iconSource_ = g_idle_add_full(G_PRIORITY_LOW, &GtkHostWindow::OnIconIdle, self, nullptr);
     return TRUE;
+  }
+
+  // After the first frame has gone to the server.
+  static gboolean OnIconIdle(gpointer data) {
+    auto* self = static_cast<GtkHostWindow*>(data);
+    self->iconSource_ = 0;
+    const int id = self->pendingIcon_;
+    self->pendingIcon_ = 0;
+    gdk_display_flush(gtk_widget_get_display(self->window_));
+    if (!self->destroyed_) self->ApplyIcon(id);
+    return G_SOURCE_REMOVE;
   }
 
   // The frame is an image that the X server shares with this process where it can (MIT-SHM):
@@ -392,6 +417,8 @@ class GtkHostWindow : public HostWindow {
   bool destroyed_ = false;
   bool enabled_ = true;
   bool activateOnMap_ = false;
+  int pendingIcon_ = 0;  // the icon resource to set after the first frame
+  guint iconSource_ = 0;
   CursorKind cursor_ = CursorKind::kArrow;
   GdkCursor* cursors_[3] = {};
   std::string tipText_;
