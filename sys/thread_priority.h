@@ -23,6 +23,7 @@ class LoweredThread {
   void Restore();
 
  private:
+  // Lets go of the thread, its priority as it is (the platform's part, as are the two above).
   void Release();
 
   std::intptr_t thread_ = 0;  // Windows: a handle of the thread; Linux: its thread id; 0: none

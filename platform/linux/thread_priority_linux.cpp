@@ -1,8 +1,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <utility>
-
 #include "sys/thread_priority.h"
 
 namespace {
@@ -21,19 +19,6 @@ long Nice(std::intptr_t thread) {
 }
 
 }  // namespace
-
-LoweredThread::LoweredThread(LoweredThread&& other) noexcept
-    : thread_(std::exchange(other.thread_, 0)), previous_(other.previous_) {}
-
-LoweredThread& LoweredThread::operator=(LoweredThread&& other) noexcept {
-  if (this != &other) {
-    thread_ = std::exchange(other.thread_, 0);
-    previous_ = other.previous_;
-  }
-  return *this;
-}
-
-LoweredThread::~LoweredThread() = default;
 
 LoweredThread LoweredThread::LowerThisThread() {
   LoweredThread lowered;

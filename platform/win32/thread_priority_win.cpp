@@ -1,7 +1,5 @@
 #include <windows.h>
 
-#include <utility>
-
 #include "sys/thread_priority.h"
 
 namespace {
@@ -9,20 +7,6 @@ namespace {
 HANDLE Handle(std::intptr_t thread) { return reinterpret_cast<HANDLE>(thread); }
 
 }  // namespace
-
-LoweredThread::LoweredThread(LoweredThread&& other) noexcept
-    : thread_(std::exchange(other.thread_, 0)), previous_(other.previous_) {}
-
-LoweredThread& LoweredThread::operator=(LoweredThread&& other) noexcept {
-  if (this != &other) {
-    Release();
-    thread_ = std::exchange(other.thread_, 0);
-    previous_ = other.previous_;
-  }
-  return *this;
-}
-
-LoweredThread::~LoweredThread() { Release(); }
 
 // Windows schedules by strict priority: a lowered thread runs only while no thread of normal
 // priority wants the processor, which is why Restore matters before anyone waits for it.
