@@ -39,8 +39,9 @@ void UseDesktopStyle() {
   // GTK_THEME is "NAME" or "NAME:VARIANT"; without it the desktop's settings name the theme.
   std::string name, variant;
   if (std::optional<std::string> own = InheritedVariable("GTK_THEME")) {
-    name = own->substr(0, own->find(':'));
-    if (own->find(':') != std::string::npos) variant = own->substr(own->find(':') + 1);
+    const size_t colon = own->find(':');
+    name = own->substr(0, colon);
+    if (colon != std::string::npos) variant = own->substr(colon + 1);
   } else {
     gchar* themeName = nullptr;
     gboolean dark = FALSE;
