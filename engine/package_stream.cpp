@@ -56,7 +56,7 @@ void PackageStream::Hash() {
   std::FILE* file = nullptr;
   std::vector<char> chunk(kChunk);
   for (;;) {
-    uint64_t until = 0;
+    uint64_t until = 0, seen = 0;
     {
       std::unique_lock<std::mutex> guard(lock_);
       // A megabyte at a time while the download goes on: a wake-up per block costs more.
@@ -68,6 +68,7 @@ void PackageStream::Hash() {
         continue;
       }
       until = available_;
+      seen = blocks_;  // a block after this one may already have brought the file back
     }
     if (!file) file = OpenFileSharedForReading(archive_);
     if (!file || std::fseek(file, static_cast<long>(hashed_), SEEK_SET) != 0) {
@@ -75,7 +76,6 @@ void PackageStream::Hash() {
       if (file) std::fclose(file);
       file = nullptr;
       std::unique_lock<std::mutex> guard(lock_);
-      const uint64_t seen = blocks_;
       anyBlockWanted_ = true;
       hashChanged_.wait(guard, [&] { return blocks_ > seen || stopping_ || discarded_; });
       if (stopping_ && blocks_ == seen) {
