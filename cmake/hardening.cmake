@@ -9,6 +9,8 @@
 # The exploit mitigations (ASLR, DEP) are linker flags of every Windows program: mingw-common.cmake.
 if(NOT WIN32)
   function(qh_harden_program target)
+    # The C++ runtime linked in: only the parts the program uses are loaded and relocated.
+    target_link_options(${target} PRIVATE -static-libstdc++ -Wl,--gc-sections)
   endfunction()
   return()
 endif()

@@ -183,6 +183,25 @@ TEST_F(Builder, MalformedXmlIsRefused) {
   EXPECT_EQ(doc.children.size(), 1u);
 }
 
+// Building and freeing the tree recurse per level, and entities could multiply a small file: both
+// are refused before the tree grows, and what a skin really holds still reads.
+TEST_F(Builder, DeepNestingAndEntityDeclarationsAreRefused) {
+  auto nested = [](int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "<VBox>";
+    for (int i = 0; i < depth; ++i) text += "</VBox>";
+    return text;
+  };
+  XmlElement doc;
+  EXPECT_FALSE(ParseXml(nested(100000), doc));
+  EXPECT_FALSE(ParseXml("<!DOCTYPE a [<!ENTITY x \"xxxxxxxxxx\"><!ENTITY y \"&x;&x;&x;&x;&x;\">]><a t=\"&y;\"/>", doc));
+  EXPECT_FALSE(ParseXml("<a>&undefined;</a>", doc));
+  ASSERT_TRUE(ParseXml(nested(200), doc));
+  EXPECT_EQ(doc.name, "VBox");
+  ASSERT_TRUE(ParseXml("<!DOCTYPE Window><Window t=\"&amp;&#x4E2D;\"/>", doc));
+  EXPECT_EQ(doc.Attribute("t"), "&\xe4\xb8\xad");
+}
+
 // What the first frame paints: pictures of elements that start visible, state pictures included.
 TEST(FirstFramePictures, HiddenSubtreesAreLeftForLater) {
   XmlElement doc;

@@ -1,19 +1,47 @@
 #include "ui/core/xml_element.h"
 
-#include <tinyxml2.h>
+#include <expat.h>
+
+#include <climits>
 
 namespace ui {
 
 namespace {
 
-void Convert(const tinyxml2::XMLElement& from, XmlElement& to) {
-  to.name = from.Name();
-  for (const tinyxml2::XMLAttribute* a = from.FirstAttribute(); a; a = a->Next())
-    to.attributes.emplace_back(a->Name(), a->Value());
-  for (const tinyxml2::XMLElement* c = from.FirstChildElement(); c; c = c->NextSiblingElement()) {
-    to.children.emplace_back();
-    Convert(*c, to.children.back());
+// Deeper documents are refused: building, arranging and freeing the tree recurse once per level.
+constexpr int kMaxDepth = 256;
+
+struct TreeBuilder {
+  XML_Parser parser;
+  XmlElement* root;
+  std::vector<XmlElement*> open;  // the path from the root to the element being read
+  bool seen_root = false;
+};
+
+void Fail(TreeBuilder& b) { XML_StopParser(b.parser, XML_FALSE); }
+
+void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
+  auto& b = *static_cast<TreeBuilder*>(data);
+  if (static_cast<int>(b.open.size()) >= kMaxDepth) return Fail(b);
+  XmlElement* element;
+  if (b.open.empty()) {
+    element = b.root;
+    b.seen_root = true;
+  } else {
+    b.open.back()->children.emplace_back();
+    element = &b.open.back()->children.back();
   }
+  element->name = name;
+  for (const XML_Char** a = attributes; *a; a += 2) element->attributes.emplace_back(a[0], a[1]);
+  b.open.push_back(element);
+}
+
+void XMLCALL EndElement(void* data, const XML_Char*) { static_cast<TreeBuilder*>(data)->open.pop_back(); }
+
+// A document that declares entities of its own is refused rather than expanded.
+void XMLCALL EntityDeclaration(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                               const XML_Char*, const XML_Char*, const XML_Char*) {
+  Fail(*static_cast<TreeBuilder*>(data));
 }
 
 }  // namespace
@@ -26,13 +54,19 @@ std::string XmlElement::Attribute(const std::string& key) const {
 }
 
 bool ParseXml(const std::string& bytes, XmlElement& root) {
-  // Attribute values keep their blanks; the parser's depth limit guards against deep nesting.
-  tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-  if (doc.Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS) return false;
-  const tinyxml2::XMLElement* top = doc.RootElement();
-  if (!top) return false;
-  root = XmlElement();
-  Convert(*top, root);
+  if (bytes.size() > INT_MAX) return false;
+  XmlElement tree;
+  XML_Parser parser = XML_ParserCreate("UTF-8");
+  if (!parser) return false;
+  TreeBuilder builder{parser, &tree, {}};
+  XML_SetUserData(parser, &builder);
+  XML_SetElementHandler(parser, StartElement, EndElement);
+  XML_SetEntityDeclHandler(parser, EntityDeclaration);
+  const bool parsed =
+      XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) == XML_STATUS_OK;
+  XML_ParserFree(parser);
+  if (!parsed || !builder.seen_root) return false;
+  root = std::move(tree);
   return true;
 }
 
