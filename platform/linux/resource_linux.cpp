@@ -25,7 +25,7 @@ struct Embedded {
 
 }  // namespace
 
-bool LoadResource(const char* type, int id, std::string& bytes) {
+bool ViewResource(const char* type, int id, std::string_view& bytes) {
   const Embedded table[] = {
       {"ZIP", 135, qh_resource_zip_135, qh_resource_zip_135_end},
       {"TXT", 132, qh_resource_txt_132, qh_resource_txt_132_end},
@@ -34,7 +34,7 @@ bool LoadResource(const char* type, int id, std::string& bytes) {
   for (const Embedded& e : table) {
     if (e.id != id || std::strcmp(e.type, type) != 0) continue;
     if (!e.begin || !e.end || e.end < e.begin) return false;
-    bytes.assign(e.begin, e.end);
+    bytes = std::string_view(e.begin, static_cast<size_t>(e.end - e.begin));
     return true;
   }
   return false;

@@ -3,7 +3,8 @@
 
 #include "sys/resource.h"
 
-bool LoadResource(const char* type, int id, std::string& bytes) {
+// A loaded resource stays in place as long as the module is loaded: for the program, while it runs.
+bool ViewResource(const char* type, int id, std::string_view& bytes) {
   HMODULE module = GetModuleHandleW(nullptr);
   HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), type);
   if (!found) return false;
@@ -11,6 +12,6 @@ bool LoadResource(const char* type, int id, std::string& bytes) {
   HGLOBAL loaded = ::LoadResource(module, found);
   const void* data = loaded ? LockResource(loaded) : nullptr;
   if (!data) return false;
-  bytes.assign(static_cast<const char*>(data), size);
+  bytes = std::string_view(static_cast<const char*>(data), size);
   return true;
 }

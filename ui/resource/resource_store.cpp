@@ -9,6 +9,8 @@ void ResourceStore::SetRoot(const std::string& root) { root_ = WithTrailingBacks
 
 bool ResourceStore::OpenArchive(std::string bytes) { return archive_.Open(std::move(bytes)); }
 
+bool ResourceStore::OpenArchiveInPlace(std::string_view bytes) { return archive_.OpenInPlace(bytes); }
+
 void ResourceStore::CloseArchive() { archive_.Close(); }
 
 std::string ResourceStore::GlobalFilePath() const { return root_ + "global.xml"; }

@@ -15,6 +15,8 @@ class ResourceStore {
 
   // Closes any archive open before. False when the bytes are not a ZIP archive (none is open then).
   bool OpenArchive(std::string bytes);
+  // The same over bytes that stay in place while the archive is open (a resource of the program).
+  bool OpenArchiveInPlace(std::string_view bytes);
   void CloseArchive();
   bool IsArchiveOpen() const { return archive_.IsOpen(); }
 

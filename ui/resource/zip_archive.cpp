@@ -10,14 +10,14 @@ namespace ui {
 
 namespace {
 
-// minizip's file interface over a byte string.
+// minizip's file interface over bytes in memory.
 struct MemoryFile {
-  const std::string* bytes;
+  const std::string_view* bytes;
   ZPOS64_T pos;
 };
 
 voidpf ZCALLBACK MemOpen(voidpf opaque, const void*, int) {
-  return new MemoryFile{static_cast<const std::string*>(opaque), 0};
+  return new MemoryFile{static_cast<const std::string_view*>(opaque), 0};
 }
 
 uLong ZCALLBACK MemRead(voidpf, voidpf stream, void* buf, uLong size) {
@@ -58,7 +58,8 @@ int ZCALLBACK MemError(voidpf, voidpf) { return 0; }
 }  // namespace
 
 struct ZipArchive::State {
-  std::string bytes;
+  std::string copy;        // the archive's own bytes, when it has them
+  std::string_view bytes;  // the archive
   unzFile file = nullptr;
   std::map<std::string, unz64_file_pos> index;  // lower-cased name -> entry
   std::vector<std::string> names;
@@ -69,9 +70,20 @@ ZipArchive::ZipArchive() = default;
 ZipArchive::~ZipArchive() { Close(); }
 
 bool ZipArchive::Open(std::string bytes) {
-  Close();
   auto state = std::make_unique<State>();
-  state->bytes.swap(bytes);
+  state->copy.swap(bytes);
+  state->bytes = state->copy;
+  return OpenState(std::move(state));
+}
+
+bool ZipArchive::OpenInPlace(std::string_view bytes) {
+  auto state = std::make_unique<State>();
+  state->bytes = bytes;
+  return OpenState(std::move(state));
+}
+
+bool ZipArchive::OpenState(std::unique_ptr<State> state) {
+  Close();
   zlib_filefunc64_def io = {};
   io.zopen64_file = MemOpen;
   io.zread_file = MemRead;

@@ -26,12 +26,12 @@ KitState& State() {
 }  // namespace
 
 bool UiKit::OpenSkinResource(const char* type, int id) {
-  std::string bytes;
-  if (!LoadResource(type, id, bytes)) {
+  std::string_view bytes;
+  if (!ViewResource(type, id, bytes)) {
     State().store.CloseArchive();
     return false;
   }
-  return State().store.OpenArchive(std::move(bytes));
+  return State().store.OpenArchiveInPlace(bytes);
 }
 
 void UiKit::CloseSkin() { State().store.CloseArchive(); }
