@@ -177,7 +177,7 @@ TEST_F(Builder, FontsResolveByIdWithTheDefaultForEmptyOrUnknown) {
 TEST_F(Builder, MalformedXmlIsRefused) {
   XmlElement doc;
   for (const char* text : {"", "<Window", "<Window></Windo>", "<?xml version=\"1.0\"?>", "<a b=\"1\" b></a>",
-                           "\xef\xbb\xbf<Window><VBox></Window>"})
+                           "<a b=\"1\" b=\"2\"/>", "\xef\xbb\xbf<Window><VBox></Window>"})
     EXPECT_FALSE(ParseXml(text, doc)) << text;
   EXPECT_TRUE(ParseXml("\xef\xbb\xbf<Window><!-- c --><VBox/></Window>", doc));
   EXPECT_EQ(doc.children.size(), 1u);

@@ -6,7 +6,7 @@
 namespace ui {
 
 // First stage of loading a layout: the file as a plain tree of elements, attributes in document
-// order (a repeated attribute appears twice), character references decoded, comments dropped.
+// order, character references decoded, comments and text dropped.
 struct XmlElement {
   std::string name;
   std::vector<std::pair<std::string, std::string>> attributes;
