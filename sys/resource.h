@@ -7,7 +7,8 @@
 // executable's resource section; Linux links them into the executable with the same names and
 // numbers. Programs that carry them link qh_skin_resources.
 // The window icon 108 is a resource too; Windows windows load it with LoadImage, and on Linux it
-// is reachable here as "ICON" 108 (the .ico file).
+// is reachable here as "ICON" 108 (the .ico file). The Linux programs also carry their interface
+// face as "FONT" 140 (regular) and 141 (bold).
 
 // The resource's bytes where the program holds them, valid while it runs. False if it is absent.
 bool ViewResource(const char* type, int id, std::string_view& bytes);

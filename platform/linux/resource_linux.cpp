@@ -12,6 +12,10 @@ extern const char qh_resource_txt_132[] __attribute__((weak));
 extern const char qh_resource_txt_132_end[] __attribute__((weak));
 extern const char qh_resource_icon_108[] __attribute__((weak));
 extern const char qh_resource_icon_108_end[] __attribute__((weak));
+extern const char qh_resource_font_140[] __attribute__((weak));
+extern const char qh_resource_font_140_end[] __attribute__((weak));
+extern const char qh_resource_font_141[] __attribute__((weak));
+extern const char qh_resource_font_141_end[] __attribute__((weak));
 }
 
 namespace {
@@ -30,6 +34,8 @@ bool ViewResource(const char* type, int id, std::string_view& bytes) {
       {"ZIP", 135, qh_resource_zip_135, qh_resource_zip_135_end},
       {"TXT", 132, qh_resource_txt_132, qh_resource_txt_132_end},
       {"ICON", 108, qh_resource_icon_108, qh_resource_icon_108_end},
+      {"FONT", 140, qh_resource_font_140, qh_resource_font_140_end},
+      {"FONT", 141, qh_resource_font_141, qh_resource_font_141_end},
   };
   for (const Embedded& e : table) {
     if (e.id != id || std::strcmp(e.type, type) != 0) continue;

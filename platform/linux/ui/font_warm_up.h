@@ -3,17 +3,16 @@
 // exactly the fonts the canvas asks for.
 #include <pango/pango.h>
 
-namespace ui {
+#include "platform/linux/ui/interface_faces.h"
 
-// The family that stands for "system"; Noto Sans CJK SC renders 12-14 px Chinese best here.
-constexpr char kInterfaceFamily[] = "Noto Sans CJK SC";
+namespace ui {
 
 // Font options, resolution and language of every context the canvas lays text out in.
 void ConfigureTextContext(PangoContext* context);
 
 // On the thread that started the warm-up: waits for it and makes its font map this thread's
 // default, where the canvas finds the fonts already loaded. On any other thread, or when no
-// warm-up is pending, nothing.
+// warm-up is pending, it only makes sure that the interface faces are registered.
 void TakeWarmedFontMap();
 
 }  // namespace ui

@@ -38,6 +38,7 @@ WarmUp& State() {
 }
 
 void LoadSampleText(PangoFontMap* map) {
+  RegisterInterfaceFaces(map);  // before the map first lists the fonts
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* cr = cairo_create(surface);
   PangoContext* context = pango_font_map_create_context(map);
@@ -87,12 +88,19 @@ void StartTextWarmUp() {
 
 void TakeWarmedFontMap() {
   WarmUp& state = State();
-  std::lock_guard<std::mutex> guard(state.lock);
-  if (!state.map || std::this_thread::get_id() != state.owner) return;
-  if (state.worker.joinable()) state.worker.join();
-  pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(state.map));  // takes its own reference
-  g_object_unref(state.map);
-  state.map = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.map && std::this_thread::get_id() == state.owner) {
+      if (state.worker.joinable()) state.worker.join();
+      RegisterInterfaceFaces(state.map);  // done by the worker, unless it could not start
+      pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(state.map));  // takes its own reference
+      g_object_unref(state.map);
+      state.map = nullptr;
+      return;
+    }
+  }
+  // No warm-up for this thread: the faces reach its default map before the first layout.
+  RegisterInterfaceFaces(pango_cairo_font_map_get_default());
 }
 
 void EndTextWarmUp() {
