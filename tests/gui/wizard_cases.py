@@ -462,8 +462,10 @@ def case_exit_popup_every_page(g):
             assert len(popups) == 1, "a second popup opened"
             w.click(POPUP[closer], popup)
             w.popup_gone(popup)
-            after = w.shot(f"page{page}-after-{opener}")
-            assert same_picture(g, before, after), f"page {page} changed after {closer}"
+            # The cross that opened the popup loses its highlight in a repaint that may lag on a
+            # loaded machine.
+            wait_for(lambda: same_picture(g, before, w.shot(f"page{page}-after-{opener}")), 10,
+                     f"page {page} as it was before {closer}", step=0.2)
     assert stats.nodes() == ["inst"], stats.nodes()
 
     # Page 2: the (stalled) download runs on behind the popup; confirming ends it and the program
