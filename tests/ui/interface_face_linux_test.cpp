@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/linux/ui/font_warm_up.h"
+#include "platform/linux/ui/interface_faces.h"
 
 namespace {
 

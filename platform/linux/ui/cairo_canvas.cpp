@@ -7,6 +7,7 @@
 
 #include "platform/linux/ui/cairo_canvas.h"
 #include "platform/linux/ui/font_warm_up.h"
+#include "platform/linux/ui/interface_faces.h"
 #include "ui/paint/canvas.h"
 
 namespace ui {

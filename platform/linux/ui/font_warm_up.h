@@ -3,8 +3,6 @@
 // exactly the fonts the canvas asks for.
 #include <pango/pango.h>
 
-#include "platform/linux/ui/interface_faces.h"
-
 namespace ui {
 
 // Font options, resolution and language of every context the canvas lays text out in.

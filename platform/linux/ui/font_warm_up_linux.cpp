@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/linux/ui/font_warm_up.h"
+#include "platform/linux/ui/interface_faces.h"
 #include "ui/paint/canvas.h"
 
 namespace ui {
