@@ -19,7 +19,8 @@ constexpr char kFull[] = "Noto Sans CJK SC";
 class InterfaceFace : public ::testing::Test {
  protected:
   void SetUp() override {
-    map_ = pango_cairo_font_map_new();  // lists the fonts after the registration
+    // A map of the test's own: it lists the fonts at its first use, after the registration.
+    map_ = pango_cairo_font_map_new();
     ui::RegisterInterfaceFaces(map_);
     context_ = pango_font_map_create_context(map_);
     ui::ConfigureTextContext(context_);
