@@ -88,12 +88,18 @@ bool InstallSession::OnTransfer(void* session, int64_t total, int64_t received, 
   return true;
 }
 
+InstallSession::~InstallSession() = default;
+
 InstallResult InstallSession::Run(InstallSink& runSink) {
   sink = &runSink;
   // Install() returns only once everything it changed is either committed or undone.
   const InstallOutcome ended = Install();
   if (!ended.reason.empty()) sink->StepDone(ended.reason);
   sink->Finished(ended);
+  // Freeing the package and an old version's thousands of files takes the disk a while that
+  // nobody waits for once the outcome is shown.
+  committed.reset();
+  download.Remove();
   if (const char* event = OutcomeEvent(ended.result)) sink->ReportEvent(event, kInstallNode);
   return ended.result;
 }
@@ -102,26 +108,27 @@ InstallOutcome InstallSession::Install() {
   // The install folder and the run folder beside it come first: a folder that cannot be written
   // fails the run before anything is downloaded. Whatever fails later removes them again (the
   // install folder only when this run made it, or found it empty).
-  InstallTransaction transaction(context.installDir, settings.runNoteFile);
+  auto transaction = std::make_unique<InstallTransaction>(context.installDir, settings.runNoteFile);
   std::string reason;
-  if (!transaction.Begin(reason)) return {InstallResult::kCannotWrite, reason};
-  sink->StepDone("staging folder " + Utf16ToUtf8(transaction.RunFolder()));
+  if (!transaction->Begin(reason)) return {InstallResult::kCannotWrite, reason};
+  sink->StepDone("staging folder " + Utf16ToUtf8(transaction->RunFolder()));
 
   // The archive goes where no other program of the user can swap it before it is unpacked.
-  PrivateFolder temp;
-  if (!temp.Create())
+  if (!download.Create())
     return {InstallResult::kDownloadFailed, "no private folder for the download could be made"};
-  const WString archive = temp.Path() + settings.product.productKey + u".zip";
+  const WString archive = download.Path() + settings.product.productKey + u".zip";
   // The entries that arrive whole are unpacked into staging while the rest downloads.
-  PackageStream stream(archive, transaction.StagingFolder(), UnchangedInInstallFolder());
+  PackageStream stream(archive, transaction->StagingFolder(), UnchangedInInstallFolder());
   InstallOutcome downloaded = Download(archive, stream);
   stream.Stop();
   if (downloaded.result != InstallResult::kSucceeded) return downloaded;
   InstallPhaseReached("downloaded");
 
-  InstallOutcome replaced = Replace(transaction, archive, temp.Path(), stream);
-  DeleteFilePath(archive);
+  // A run that fails is undone here, before its outcome is told; a committed one is cleaned up
+  // after.
+  InstallOutcome replaced = Replace(*transaction, archive, download.Path(), stream);
   if (replaced.result != InstallResult::kSucceeded) return replaced;
+  committed = std::move(transaction);
 
   const int failed = FinishSteps();
   if (failed == 0) return {InstallResult::kSucceeded, std::string()};

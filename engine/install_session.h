@@ -1,12 +1,14 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "engine/extract_package.h"
 #include "engine/install_context.h"
 #include "engine/install_result.h"
 #include "engine/install_settings.h"
 #include "engine/install_sink.h"
+#include "sys/private_folder.h"
 
 class InstallTransaction;
 class PackageStream;
@@ -36,9 +38,11 @@ class InstallSession {
   static constexpr uint64_t kMinimumPackageSize = 512;
 
   InstallSession(const InstallContext& context, const InstallSettings& settings);
+  ~InstallSession();
 
   // Runs the whole installation on the calling thread. The outcome is set, then handed to the
-  // sink (Finished), then reported as "succeed" or "error"; the result is returned.
+  // sink (Finished); then the downloaded package and a committed run's backups are removed, the
+  // outcome is reported as "succeed" or "error", and the result is returned.
   InstallResult Run(InstallSink& sink);
 
   void Cancel() { cancelled.store(true); }
@@ -62,4 +66,8 @@ class InstallSession {
   const InstallSettings settings;
   InstallSink* sink = nullptr;
   std::atomic<bool> cancelled{false};
+  // Removed once the outcome is told: the download's private folder, and the committed
+  // transaction with its backups and run folder.
+  PrivateFolder download;
+  std::unique_ptr<InstallTransaction> committed;
 };

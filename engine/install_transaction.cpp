@@ -104,7 +104,10 @@ InstallTransaction::InstallTransaction(const WString& installDir, const WString&
   journal_.installDir = installDir;
 }
 
-InstallTransaction::~InstallTransaction() { RollBack(); }
+InstallTransaction::~InstallTransaction() {
+  if (committed_) Finish();
+  else RollBack();
+}
 
 bool InstallTransaction::WriteJournal() {
   return WriteFileDurably(run_ + u"journal", journal_.Serialise());
@@ -182,7 +185,7 @@ bool InstallTransaction::SaveRecords(const RecordsBackup& records) {
 
 // Every step looks at what is there, so undoing is safe to repeat after being cut off itself.
 void InstallTransaction::RollBack() {
-  if (!open_) return;
+  if (!open_ || committed_) return;
   RecordsBackup records;
   if (journal_.phase >= InstallPhase::kRecords && RecordsBackup::Parse(journal_.records, records))
     records.Restore();
@@ -201,12 +204,15 @@ void InstallTransaction::RollBack() {
 bool InstallTransaction::Commit() {
   if (!open_) return false;
   journal_.phase = InstallPhase::kCommitted;
+  committed_ = true;
+  // Without the committed journal a later start would undo this run: the clean-up cannot wait.
   const bool written = WriteJournal();
-  Finish();
+  if (!written) Finish();
   return written;
 }
 
 void InstallTransaction::Finish() {
+  if (!open_) return;
   RemoveTree(run_);
   if (!noteFile_.empty()) DeleteFilePath(noteFile_);
   open_ = false;

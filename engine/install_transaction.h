@@ -18,7 +18,9 @@
 //  - RollBack (or the destructor of a transaction neither committed nor rolled back) restores
 //    the records and the backups, removes what was moved in, the run folder and, for a fresh
 //    install, the then empty install folder.
-//  - Commit drops the backups (a file still in use goes at the next restart) and the run folder.
+//  - Commit makes the new version final; the backups (a file still in use goes at the next
+//    restart) and the run folder go with the transaction's destructor, so that an owner can
+//    tell the outcome first.
 // The journal is rewritten, durably, before each phase; RecoverInterruptedRun acts on it.
 class InstallTransaction {
  public:
@@ -37,6 +39,7 @@ class InstallTransaction {
   // Moves the staged items in. On failure, RollBack (or the destructor) moves back what moved.
   bool Swap(std::string& reason);
   bool SaveRecords(const RecordsBackup& records);
+  // Does nothing once committed.
   void RollBack();
   bool Commit();
 
@@ -50,6 +53,7 @@ class InstallTransaction {
   WString run_;
   WString staging_;
   bool open_ = false;
+  bool committed_ = false;
 };
 
 // The run folder's place for an install folder and a random tag; the install folder a run folder

@@ -179,12 +179,18 @@ TEST_F(InstallTransactionTest, CommitAndRollBack) {
     transaction.RollBack();
   }
   EXPECT_EQ(Files(), before);
-  InstallTransaction transaction(installDir, note);
-  std::string reason;
-  ASSERT_TRUE(transaction.Begin(reason));
-  StageB(transaction.StagingFolder());
-  ASSERT_TRUE(transaction.Swap(reason));
-  ASSERT_TRUE(transaction.Commit());
+  {
+    InstallTransaction transaction(installDir, note);
+    std::string reason;
+    ASSERT_TRUE(transaction.Begin(reason));
+    StageB(transaction.StagingFolder());
+    ASSERT_TRUE(transaction.Swap(reason));
+    ASSERT_TRUE(transaction.Commit());
+    // Committed, it is final: a roll-back changes nothing, and the clean-up waits for its end.
+    transaction.RollBack();
+    EXPECT_EQ(ReadWholeFile(installDir + u"app.exe"), "B program");
+    EXPECT_TRUE(PathExists(note));
+  }
   EXPECT_EQ(ReadWholeFile(installDir + u"app.exe"), "B program");
   EXPECT_EQ(ReadWholeFile(installDir + u"新" + sep + u"x.txt"), "B only");
   EXPECT_EQ(ReadWholeFile(installDir + u"lib" + sep + u"a.dll"), "A library");  // not in B: stays
