@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -771,6 +772,44 @@ TEST_F(ReinstallTest, DisagreeingDirectoryIsRefusedWhole) {
     EXPECT_EQ(State(), before) << static_cast<int>(lie);
     EXPECT_TRUE(FolderNames(folders.temporary).empty());
   }
+}
+
+// An upgrade shows the new version whole the moment its outcome is told; what it replaced and
+// the downloaded package go only after that, and nothing of them stays.
+TEST_F(ReinstallTest, UpgradeIsWholeWhenToldAndCleanAfterwards) {
+  settings.launchProduct = false;
+  settings.packageUrl = Serve(Version('A'), "A");
+  RecordingSink first("/upgrade-a-" + RandomTag());
+  ASSERT_EQ(InstallSession(context, settings).Run(first), InstallResult::kSucceeded);
+  settings.packageUrl = Serve(Version('B'), "B");
+  RecordingSink second("/upgrade-b-" + RandomTag());
+  ASSERT_EQ(InstallSession(context, settings).Run(second), InstallResult::kSucceeded);
+  const InstalledState b = State();
+  ASSERT_EQ(b.files.count("only-B.txt"), 1u);
+
+  // Once more from A: the sink looks at the folder when the outcome reaches it.
+  class LookingSink : public RecordingSink {
+   public:
+    using RecordingSink::RecordingSink;
+    void Finished(const InstallOutcome& outcome) override {
+      told = look();
+      RecordingSink::Finished(outcome);
+    }
+    std::function<InstalledState()> look;
+    InstalledState told;
+  };
+  settings.packageUrl = Serve(Version('A'), "A");
+  LookingSink third("/upgrade-c-" + RandomTag());
+  third.look = [this] { return State(); };
+  ASSERT_EQ(InstallSession(context, settings).Run(third), InstallResult::kSucceeded);
+  EXPECT_EQ(third.told, State());
+  EXPECT_NE(third.told.files["文档/说明.txt"].find("version A"), std::string::npos);
+  WString parent = context.installDir.substr(0, context.installDir.size() - 1);
+  parent = parent.substr(0, parent.find_last_of(u"\\/") + 1);
+  EXPECT_EQ(FolderNames(parent).size(), 1u);
+  EXPECT_FALSE(PathExists(settings.runNoteFile));
+  EXPECT_TRUE(FolderNames(folders.temporary).empty());
+  ExpectEvents(third.prefix, {"succeed"});
 }
 
 // A transfer dropped halfway continues where it stopped, and so does the stream; one that must
