@@ -1,5 +1,6 @@
 #include "engine/package_reader.h"
 
+#include <libdeflate.h>
 #include <minizip/unzip.h>
 
 #include <array>
@@ -11,6 +12,7 @@
 #include "engine/zip_file.h"
 #include "sys/environment.h"
 #include "sys/file_system.h"
+#include "sys/open_file.h"
 
 namespace {
 
@@ -19,6 +21,12 @@ constexpr size_t kChunkSize = 64 * 1024;
 constexpr size_t kNameBufferSize = 3 * kMaxEntryNameLength + 1;
 constexpr uint16_t kExtendedTimestampTag = 0x5455;  // "UT"
 constexpr unsigned kHostUnix = 3;
+constexpr uint16_t kStored = 0;
+constexpr uint16_t kDeflated = 8;
+
+libdeflate_decompressor* Decompressor(void* handle) {
+  return static_cast<libdeflate_decompressor*>(handle);
+}
 
 unzFile Zip(void* handle) { return static_cast<unzFile>(handle); }
 
@@ -54,8 +62,14 @@ int64_t ExtendedModificationTime(const unsigned char* extra, size_t size) {
 
 }  // namespace
 
+PackageReader::~PackageReader() {
+  Close();
+  if (decompressor_) libdeflate_free_decompressor(Decompressor(decompressor_));
+}
+
 StepError PackageReader::Open(const WString& archivePath) {
   Close();
+  path_ = archivePath;
   zip_ = OpenZipFile(archivePath);
   if (!zip_) return StepError::kArchiveNotOpened;
   unz_global_info64 info;
@@ -104,6 +118,7 @@ bool PackageReader::CountEntries(uint64_t claimed) {
 
 StepError PackageReader::OpenArrivedEntry(const WString& archivePath, const LocalHeader& header) {
   Close();
+  path_ = archivePath;
   zip_ = OpenPartialZipFile(archivePath, header.DataEnd(), header.DirectoryOfOne());
   if (!zip_) return StepError::kArchiveNotOpened;
   if (!CountEntries(1)) {
@@ -123,6 +138,8 @@ bool PackageReader::DataStart(int index, uint64_t& start) {
 void PackageReader::Close() {
   if (zip_) unzClose(Zip(zip_));
   zip_ = nullptr;
+  if (raw_) std::fclose(raw_);
+  raw_ = nullptr;
   count_ = 0;
   current_ = -1;
   entryIndex_ = -1;
@@ -166,6 +183,7 @@ bool PackageReader::Entry(int index, PackageEntry& entry) {
   entry.crc = static_cast<uint32_t>(info.crc);
   entry.packedSize = info.compressed_size;
   entry.method = static_cast<uint16_t>(info.compression_method);
+  entry.encrypted = (info.flag & 1) != 0;
   size_t nameSize = info.size_filename < sizeof name ? info.size_filename : sizeof name;
   entry.name = Utf8ToUtf16(std::string(name, nameSize));
   entry.nameTooLong = info.size_filename >= sizeof name || entry.name.size() > kMaxEntryNameLength;
@@ -212,19 +230,30 @@ StepError PackageReader::Extract(int index, const WString& path) {
     unzCloseCurrentFile(Zip(zip_));
     return StepError::kFileNotCreated;
   }
-  chunk_.resize(kChunkSize);
-  StepError result = StepError::kNone;
-  for (;;) {
-    int n = unzReadCurrentFile(Zip(zip_), chunk_.data(), static_cast<unsigned>(chunk_.size()));
-    if (n < 0) {
-      result = StepError::kDataDamaged;
-      break;
+  const bool whole = !entry.encrypted && entry.size <= kWholeEntryLimit &&
+                     ((entry.method == kDeflated && entry.packedSize <= kWholeEntryLimit) ||
+                      (entry.method == kStored && entry.packedSize == entry.size));
+  StepError result = whole ? ExtractWhole(entry, file) : StepError::kEntryNotOpened;
+  if (result == StepError::kEntryNotOpened) {
+    result = StepError::kNone;
+    chunk_.resize(kChunkSize);
+    uint64_t written = 0;
+    for (;;) {
+      int n = unzReadCurrentFile(Zip(zip_), chunk_.data(), static_cast<unsigned>(chunk_.size()));
+      if (n < 0) {
+        result = StepError::kDataDamaged;
+        break;
+      }
+      if (n == 0) break;
+      if (!file.Write(chunk_.data(), static_cast<size_t>(n))) {
+        result = StepError::kWriteFailed;
+        break;
+      }
+      written += static_cast<uint64_t>(n);
     }
-    if (n == 0) break;
-    if (!file.Write(chunk_.data(), static_cast<size_t>(n))) {
-      result = StepError::kWriteFailed;
-      break;
-    }
+    // Data that ends before the size the directory gives is cut off, though minizip lets it pass
+    // unchecked.
+    if (result == StepError::kNone && written != entry.size) result = StepError::kDataDamaged;
   }
   // Only a complete read checks the CRC.
   if (unzCloseCurrentFile(Zip(zip_)) != UNZ_OK && result == StepError::kNone)
@@ -234,4 +263,37 @@ StepError PackageReader::Extract(int index, const WString& path) {
   // Damaged or cut-off data never stays behind looking like the product's file.
   if (result != StepError::kNone) DeleteFilePath(path);
   return result;
+}
+
+StepError PackageReader::ExtractWhole(const PackageEntry& entry, NewFile& file) {
+  const uint64_t start = unzGetCurrentFileZStreamPos64(Zip(zip_));
+  // The C runtime seeks with a long, which is 32 bits on Windows.
+  if (start > static_cast<uint64_t>(LONG_MAX) - entry.packedSize) return StepError::kEntryNotOpened;
+  if (!raw_) {
+    raw_ = OpenFileSharedForReading(path_);
+    if (!raw_) return StepError::kEntryNotOpened;
+    std::setvbuf(raw_, nullptr, _IONBF, 0);  // one read per entry: a buffer would only copy it
+  }
+  packed_.resize(static_cast<size_t>(entry.packedSize));
+  if (entry.packedSize > 0 &&
+      (std::fseek(raw_, static_cast<long>(start), SEEK_SET) != 0 ||
+       std::fread(packed_.data(), 1, packed_.size(), raw_) != packed_.size()))
+    return StepError::kDataDamaged;
+  const char* data = packed_.data();
+  if (entry.method == kDeflated) {
+    if (!decompressor_) decompressor_ = libdeflate_alloc_decompressor();
+    if (!decompressor_) return StepError::kEntryNotOpened;
+    inflated_.resize(static_cast<size_t>(entry.size) + 1);  // never empty
+    size_t inflated = 0;
+    if (libdeflate_deflate_decompress(Decompressor(decompressor_), packed_.data(), packed_.size(),
+                                      inflated_.data(), static_cast<size_t>(entry.size),
+                                      &inflated) != LIBDEFLATE_SUCCESS ||
+        inflated != entry.size)
+      return StepError::kDataDamaged;
+    data = inflated_.data();
+  }
+  const size_t size = static_cast<size_t>(entry.size);
+  if (libdeflate_crc32(0, data, size) != entry.crc) return StepError::kChecksumMismatch;
+  if (size > 0 && !file.Write(data, size)) return StepError::kWriteFailed;
+  return StepError::kNone;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,10 @@
 #include "sys/file_system.h"
 #include "sys/text.h"
 
-// The ZIP archive as extraction sees it: entries by index, each extracted straight to a file in
-// fixed-size chunks. Neither the archive nor an entry is ever held whole in memory.
+// The ZIP archive as extraction sees it: entries by index, each extracted straight to a file.
+// minizip finds the entries and checks their headers. A small entry (up to kWholeEntryLimit) is
+// read whole and inflated at once by libdeflate, about twice as fast as zlib's stream; a bigger
+// one goes through minizip's stream in fixed-size chunks. The archive is never held in memory.
 struct PackageEntry {
   WString name;             // decoded from UTF-8, uncleaned
   bool nameTooLong = false; // the stored name exceeds kMaxEntryNameLength
@@ -19,6 +22,7 @@ struct PackageEntry {
   uint32_t crc = 0;         // CRC-32 of the inflated data
   uint64_t packedSize = 0;  // size of the stored data, as the central directory states it
   uint16_t method = 0;      // 0 stored, 8 deflated
+  bool encrypted = false;
   uint32_t attributes = 0;  // FileAttribute bits
   uint32_t unixMode = 0;    // permission bits when the archive was made on Unix, else 0
   FileTimes times;
@@ -26,10 +30,13 @@ struct PackageEntry {
 
 class PackageReader {
  public:
+  // The biggest entry, stored or inflated, that is read whole: two buffers of it per reader.
+  static constexpr uint64_t kWholeEntryLimit = 1 << 20;
+
   PackageReader() = default;
   PackageReader(const PackageReader&) = delete;
   PackageReader& operator=(const PackageReader&) = delete;
-  ~PackageReader() { Close(); }
+  ~PackageReader();
 
   // kArchiveNotOpened for a file that is not a readable archive, kArchiveDamaged when its
   // directory holds fewer entries than its end record claims.
@@ -58,6 +65,10 @@ class PackageReader {
  private:
   bool Seek(int index);
   bool CountEntries(uint64_t claimed);
+  // With the current entry opened in minizip: reads its data whole from the archive file and
+  // writes it inflated to `file`. kEntryNotOpened when the data cannot be reached this way (the
+  // caller then reads through minizip).
+  StepError ExtractWhole(const PackageEntry& entry, NewFile& file);
 
   // Where each entry's directory header is, so that readers taking entries out of order (one per
   // extraction thread) reach any of them without walking the directory again.
@@ -75,6 +86,11 @@ class PackageReader {
   PackageEntry entry_;
   int entryIndex_ = -1;
   std::vector<char> chunk_;
+  WString path_;
+  std::FILE* raw_ = nullptr;       // the archive again, for reading entries whole
+  void* decompressor_ = nullptr;   // libdeflate_decompressor
+  std::vector<char> packed_;
+  std::vector<char> inflated_;
   // The last DOS time converted: the C library reads the time zone file at every conversion, and
   // the entries of a package mostly share a few times.
   bool dosTimeKnown_ = false;

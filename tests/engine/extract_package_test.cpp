@@ -271,6 +271,63 @@ TEST_F(ExtractPackageTest, DamagedEntryIsReportedAndTheRestExtracted) {
   EXPECT_EQ(progress, (std::vector<int>{50, 72}));
 }
 
+// Entries up to the reader's limit are read whole, bigger ones as a stream: both land byte for byte,
+// and both refuse the same damage, leaving no file behind.
+TEST_F(ExtractPackageTest, WholeAndStreamedEntriesRefuseTheSameDamage) {
+  enum class Damage { kNone, kFlippedStoredByte, kFlippedDeflatedByte, kStatedSizeTooBig };
+  struct Case {
+    size_t size;
+    Damage damage;
+    StepError error;
+  } const cases[] = {
+      {3000, Damage::kNone, StepError::kNone},
+      {(1 << 20) + 5000, Damage::kNone, StepError::kNone},
+      {3000, Damage::kFlippedStoredByte, StepError::kChecksumMismatch},
+      {(1 << 20) + 5000, Damage::kFlippedStoredByte, StepError::kChecksumMismatch},
+      {3000, Damage::kFlippedDeflatedByte, StepError::kDataDamaged},
+      {(1 << 20) + 5000, Damage::kFlippedDeflatedByte, StepError::kDataDamaged},
+      // Data that ends early: the stream's end comes before the size both headers give.
+      {3000, Damage::kStatedSizeTooBig, StepError::kDataDamaged},
+      {(1 << 20) + 5000, Damage::kStatedSizeTooBig, StepError::kDataDamaged},
+  };
+  for (const Case& c : cases) {
+    const std::string label = std::to_string(c.size) + " bytes, damage " + std::to_string(static_cast<int>(c.damage));
+    std::string data(c.size, '\0');
+    for (size_t at = 0; at < data.size(); ++at) data[at] = static_cast<char>((at * at) >> 7);
+    const bool store = c.damage == Damage::kFlippedStoredByte;
+    ASSERT_TRUE(MakeZip(archive, {{"before.txt", "before"}, {"entry.bin", data, 0, false, store},
+                                  {"after.txt", "after"}}));
+    std::string bytes = ReadWholeFile(archive);
+    const size_t local = bytes.find("entry.bin") - 30;
+    const size_t central = bytes.find("entry.bin", local + 40) - 46;
+    const size_t dataStart = local + 30 + 9 + static_cast<unsigned char>(bytes[local + 28]);
+    if (c.damage == Damage::kFlippedStoredByte) bytes[dataStart + c.size / 2] ^= 0x01;
+    if (c.damage == Damage::kFlippedDeflatedByte) {
+      // A stored block's length (the first block of incompressible data would be one) or a
+      // Huffman table: either way, the stream is no longer valid DEFLATE.
+      for (size_t k = 0; k < 8; ++k) bytes[dataStart + k] = static_cast<char>(0xFF);
+    }
+    if (c.damage == Damage::kStatedSizeTooBig) {
+      for (size_t field : {local + 22, central + 24}) {
+        uint32_t stated = 0;
+        for (int b = 0; b < 4; ++b) stated |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[field + b])) << (8 * b);
+        stated += 1000;
+        for (int b = 0; b < 4; ++b) bytes[field + b] = static_cast<char>(stated >> (8 * b));
+      }
+    }
+    ASSERT_TRUE(WriteWholeFile(archive, bytes));
+    DeleteFilePath(install + u"entry.bin");
+    const StepResult result = ExtractPackageWithReason(archive, install, temp, nullptr);
+    EXPECT_EQ(result.error, c.error) << label << ": " << StepErrorText(result.error);
+    if (c.error == StepError::kNone)
+      EXPECT_EQ(ReadWholeFile(install + u"entry.bin"), data) << label;
+    else
+      EXPECT_FALSE(PathExists(install + u"entry.bin")) << label;
+    EXPECT_EQ(ReadWholeFile(install + u"before.txt"), "before") << label;
+    EXPECT_EQ(ReadWholeFile(install + u"after.txt"), "after") << label;
+  }
+}
+
 // The entries are shared among threads, biggest first; each damaged one is still reported, in the
 // archive's order, and leaves no partly written file, while every other entry lands whole.
 TEST_F(ExtractPackageTest, ParallelExtractionReportsEachDamagedEntry) {
