@@ -129,7 +129,9 @@ StepError PackageReader::OpenArrivedEntry(const WString& archivePath, const Loca
 }
 
 bool PackageReader::DataStart(int index, uint64_t& start) {
-  if (!Seek(index) || unzOpenCurrentFile(Zip(zip_)) != UNZ_OK) return false;
+  // Opened raw: the local header is read and checked, and no inflate state is made for nothing.
+  int method = 0, level = 0;
+  if (!Seek(index) || unzOpenCurrentFile2(Zip(zip_), &method, &level, 1) != UNZ_OK) return false;
   start = unzGetCurrentFileZStreamPos64(Zip(zip_));
   unzCloseCurrentFile(Zip(zip_));
   return true;

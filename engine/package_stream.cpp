@@ -34,6 +34,7 @@ void PackageStream::Start() {
         else follower_ = std::move(lowered);
       }
       Follow();
+      reader_.Close();
       if (headers_) std::fclose(headers_);
       headers_ = nullptr;
       std::lock_guard<std::mutex> guard(lock_);
@@ -287,7 +288,7 @@ PackageStream::Outcome PackageStream::UnpackEntry(const LocalHeader& header) {
   // Out of the archive's order only when no entry can overwrite another.
   if (clashes_.Add(cleaned, entry.folder)) return Outcome::kDiscard;
   if (!(unchanged_ && !entry.folder && unchanged_(cleaned, entry.size, entry.crc))) {
-    PackageReader reader;
+    PackageReader& reader = reader_;  // closed after each entry: the download may move the file
     for (;;) {
       const uint64_t seen = BlocksSeen();
       if (reader.OpenArrivedEntry(archive_, header) == StepError::kNone) break;
@@ -302,6 +303,7 @@ PackageStream::Outcome PackageStream::UnpackEntry(const LocalHeader& header) {
         read.crc != entry.crc || !reader.DataStart(0, start) || start != entry.extent.dataStart)
       return Outcome::kDiscard;
     if (reader.Extract(0, staging_ + cleaned) != StepError::kNone) return Outcome::kDiscard;
+    reader.Close();
     entry.modification = read.times.modification;
     entry.cleaned = cleaned;
   }

@@ -10,6 +10,7 @@
 #include "engine/destination_clashes.h"
 #include "engine/extract_package.h"
 #include "engine/local_header.h"
+#include "engine/package_reader.h"
 #include "sys/file_system.h"
 #include "sys/sha256.h"
 #include "sys/thread_priority.h"
@@ -131,6 +132,8 @@ class PackageStream {
   Sha256 hash_;          // the digest thread's own
   uint64_t hashed_ = 0;  // bytes hashed
   bool hashFailed_ = false;
+  // One reader for every entry, so that its buffers are made once; closed between entries.
+  PackageReader reader_;
   std::FILE* headers_ = nullptr;  // the archive, for reading headers
   std::string window_;            // arrived bytes read from it, from windowStart_
   uint64_t windowStart_ = 0;
