@@ -1,7 +1,5 @@
 #include "engine/install_journal.h"
 
-#include <sstream>
-
 namespace {
 
 constexpr char kHeader[] = "qhinstall-journal 1";
@@ -50,11 +48,12 @@ std::string InstallJournal::Serialise() const {
 
 bool InstallJournal::Parse(const std::string& text, InstallJournal& journal) {
   journal = InstallJournal();
-  std::istringstream in(text);
-  std::string line;
-  if (!std::getline(in, line) || line != kHeader) return false;
+  const std::vector<std::string> lines = SplitByDelimiter(text, "\n");
+  if (lines[0] != kHeader) return false;
   bool phaseSeen = false, ended = false;
-  while (!ended && std::getline(in, line)) {
+  size_t next = 1;
+  while (!ended && next < lines.size()) {
+    const std::string& line = lines[next++];
     const size_t space = line.find(' ');
     const std::string tag = line.substr(0, space);
     const std::string value = space == std::string::npos ? std::string() : line.substr(space + 1);
@@ -81,5 +80,5 @@ bool InstallJournal::Parse(const std::string& text, InstallJournal& journal) {
       return false;
     }
   }
-  return ended && phaseSeen && !journal.installDir.empty() && !std::getline(in, line);
+  return ended && phaseSeen && !journal.installDir.empty() && next == lines.size();
 }

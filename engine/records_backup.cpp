@@ -1,7 +1,5 @@
 #include "engine/records_backup.h"
 
-#include <sstream>
-
 #include "engine/install_journal.h"
 #include "sys/file_system.h"
 #include "sys/file_tree.h"
@@ -10,6 +8,21 @@
 namespace {
 
 constexpr size_t kMaxIniSize = 1 << 20;
+// What separates the fields of a line: the blanks of the C locale.
+constexpr char kBlanks[] = " \t\v\f\r";
+
+// A decimal number of 32 bits, digits only.
+bool ParseType(const std::string& digits, uint32_t& type) {
+  if (digits.empty() || digits.size() > 10) return false;
+  uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 0xffffffffu) return false;
+  type = static_cast<uint32_t>(value);
+  return true;
+}
 
 }  // namespace
 
@@ -63,17 +76,18 @@ std::string RecordsBackup::Serialise() const {
   return text;
 }
 
+// Each line: a tag, the hex of a name or path, a flag, and what the tag adds: for a value its type
+// and the hex of its bytes (left out when there are none), for main.ini the hex of its bytes.
 bool RecordsBackup::Parse(const std::string& text, RecordsBackup& backup) {
   backup = RecordsBackup();
-  std::istringstream in(text);
-  std::string line;
   bool keySeen = false, iniSeen = false;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string tag, first, flag, rest;
-    fields >> tag >> first >> flag;
+  for (const std::string& line : SplitByDelimiter(text, "\n")) {
+    const std::vector<std::string> fields = Tokenize(line, kBlanks);
+    auto field = [&fields](size_t i) { return i < fields.size() ? fields[i] : std::string(); };
+    const std::string tag = field(0), flag = field(2);
     std::string decoded;
-    if (!BytesOfHex(first, decoded) || (flag != "0" && flag != "1")) return false;
+    if (!BytesOfHex(field(1), decoded) || (flag != "0" && flag != "1")) return false;
+    size_t used = 3;
     if (tag == "key") {
       backup.uninstallKey = decoded;
       backup.keyExisted = flag == "1";
@@ -82,22 +96,20 @@ bool RecordsBackup::Parse(const std::string& text, RecordsBackup& backup) {
       Value value;
       value.name = decoded;
       value.present = flag == "1";
-      std::string hex;
-      if (!(fields >> value.type)) return false;
-      fields >> hex;  // empty for a value without bytes
-      if (!BytesOfHex(hex, value.bytes)) return false;
+      if (!ParseType(field(3), value.type)) return false;
+      if (!BytesOfHex(field(4), value.bytes)) return false;  // no field for a value without bytes
       backup.values.push_back(value);
+      used = 5;
     } else if (tag == "ini") {
       backup.iniPath = Utf8ToUtf16(decoded);
       backup.iniExisted = flag == "1";
-      std::string hex;
-      fields >> hex;
-      if (!BytesOfHex(hex, backup.iniBytes)) return false;
+      if (!BytesOfHex(field(3), backup.iniBytes)) return false;
       iniSeen = !decoded.empty();
+      used = 4;
     } else {
       return false;
     }
-    if (fields >> rest) return false;
+    if (fields.size() > used) return false;
   }
   return keySeen && iniSeen;
 }

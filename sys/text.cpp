@@ -186,18 +186,46 @@ int ReplaceAll(const std::string& find, const std::string& replacement, std::str
   return count;
 }
 
-std::vector<WString> Tokenize(const WString& text, const WString& delimiters) {
-  std::vector<WString> tokens;
+namespace {
+
+template <typename String>
+std::vector<String> TokensOf(const String& text, const String& delimiters) {
+  std::vector<String> tokens;
   size_t pos = 0;
   for (;;) {
     size_t start = text.find_first_not_of(delimiters, pos);
-    if (start == WString::npos) break;
+    if (start == String::npos) break;
     size_t end = text.find_first_of(delimiters, start);
-    tokens.push_back(text.substr(start, end == WString::npos ? WString::npos : end - start));
-    if (end == WString::npos) break;
+    tokens.push_back(text.substr(start, end == String::npos ? String::npos : end - start));
+    if (end == String::npos) break;
     pos = end;
   }
   return tokens;
+}
+
+template <typename String>
+std::vector<String> PiecesOf(const String& text, const String& delimiter) {
+  std::vector<String> pieces;
+  size_t start = 0;
+  size_t found = delimiter.empty() ? String::npos : text.find(delimiter);
+  if (found == String::npos) return {text};
+  while (found != String::npos) {
+    pieces.push_back(text.substr(start, found - start));
+    start = found + delimiter.size();
+    found = text.find(delimiter, start);
+  }
+  if (start < text.size()) pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+}  // namespace
+
+std::vector<WString> Tokenize(const WString& text, const WString& delimiters) {
+  return TokensOf(text, delimiters);
+}
+
+std::vector<std::string> Tokenize(const std::string& text, const std::string& delimiters) {
+  return TokensOf(text, delimiters);
 }
 
 void LowerAscii(WString& text) {
@@ -206,17 +234,11 @@ void LowerAscii(WString& text) {
 }
 
 std::vector<WString> SplitByDelimiter(const WString& text, const WString& delimiter) {
-  std::vector<WString> pieces;
-  size_t start = 0;
-  size_t found = delimiter.empty() ? WString::npos : text.find(delimiter);
-  if (found == WString::npos) return {text};
-  while (found != WString::npos) {
-    pieces.push_back(text.substr(start, found - start));
-    start = found + delimiter.size();
-    found = text.find(delimiter, start);
-  }
-  if (start < text.size()) pieces.push_back(text.substr(start));
-  return pieces;
+  return PiecesOf(text, delimiter);
+}
+
+std::vector<std::string> SplitByDelimiter(const std::string& text, const std::string& delimiter) {
+  return PiecesOf(text, delimiter);
 }
 
 WString InstallerNameField(const WString& name, int field) {

@@ -27,13 +27,16 @@ int ReplaceAll(const std::string& find, const std::string& replacement, std::str
 
 // wcstok semantics: runs of delimiters separate tokens, no empty tokens.
 std::vector<WString> Tokenize(const WString& text, const WString& delimiters);
+std::vector<std::string> Tokenize(const std::string& text, const std::string& delimiters);
 
 // A-Z to a-z, nothing else.
 void LowerAscii(WString& text);
 
 // Pieces before each occurrence of `delimiter` (empty ones included) and the piece after the last
-// occurrence when it is not empty. Without an occurrence, the whole text.
+// occurrence when it is not empty. Without an occurrence, the whole text. Split by "\n", these are
+// the lines that std::getline would read, except that an empty text gives one empty piece.
 std::vector<WString> SplitByDelimiter(const WString& text, const WString& delimiter);
+std::vector<std::string> SplitByDelimiter(const std::string& text, const std::string& delimiter);
 
 // Field `field` (counted from 1) of the lower-cased, "_"-separated name, or "empty".
 WString InstallerNameField(const WString& name, int field);

@@ -250,6 +250,50 @@ TEST(InstallJournalTest, RoundTripsAndRefusesDamage) {
   EXPECT_FALSE(InstallJournal::Parse(text + "extra\n", back));
 }
 
+// The text of a backup as records of an older run hold it: it must read back as it was written,
+// and a line cut, unknown or with a field too many makes the whole backup unreadable.
+TEST(RecordsBackupTest, TextIsStableAndRefusesDamage) {
+  RecordsBackup backup;
+  backup.uninstallKey = "Software\\X";
+  backup.keyExisted = true;
+  backup.values = {{"DisplayName", true, 1, "abc"}, {"Publisher", false, 0, ""}};
+  backup.iniPath = u"C:\\青\\main.ini";
+  backup.iniExisted = true;
+  backup.iniBytes = "[a]\r\nb=1\r\n";
+  const std::string text =
+      "key 536f6674776172655c58 1\n"
+      "value 446973706c61794e616d65 1 1 616263\n"
+      "value 5075626c6973686572 0 0 \n"
+      "ini 433a5ce99d925c6d61696e2e696e69 1 5b615d0d0a623d310d0a\n";
+  EXPECT_EQ(backup.Serialise(), text);
+  RecordsBackup back;
+  ASSERT_TRUE(RecordsBackup::Parse(text, back));
+  EXPECT_EQ(back.Serialise(), text);
+  EXPECT_EQ(back.iniPath, backup.iniPath);
+  ASSERT_EQ(back.values.size(), 2u);
+  EXPECT_EQ(back.values[0].type, 1u);
+  EXPECT_EQ(back.values[0].bytes, "abc");
+  EXPECT_FALSE(back.values[1].present);
+  // Fields apart by other blanks, and a last line without its line end, still read.
+  RecordsBackup spaced;
+  ASSERT_TRUE(RecordsBackup::Parse("key\t536f6674776172655c58  0\nini 61 0", spaced));
+  EXPECT_FALSE(spaced.keyExisted);
+  EXPECT_EQ(spaced.iniPath, u"a");
+  const std::string ini = "ini 61 1 \n";
+  const std::string key = "key 61 1\n";
+  for (const std::string& damaged : {
+           std::string(), key, ini, key + "\n" + ini, key + ini + "\n",
+           key + "value 61 1 4294967296 \n" + ini,  // a type over 32 bits
+           key + "value 61 1 -1 \n" + ini, key + "value 61 1 12ab \n" + ini,
+           key + "value 61 1 \n" + ini,  // no type
+           key + "value 61 1 1 6 \n" + ini, key + "value 61 1 1 61 62\n" + ini,
+           key + "value 6g 1 1\n" + ini, key + "value 61 2 1\n" + ini, "key 61 1 x\n" + ini,
+           key + "ini 61 1 61 62\n", key + "other 61 1\n" + ini, "key  1\n" + ini})
+    EXPECT_FALSE(RecordsBackup::Parse(damaged, back)) << damaged;
+  ASSERT_TRUE(RecordsBackup::Parse(key + "value 61 1 4294967295 \n" + ini, back));
+  EXPECT_EQ(back.values[0].type, 4294967295u);
+}
+
 TEST(InstallJournalTest, RunFolderNames) {
   const WString run = RunFolderFor(u"/opt/apps/QHPDFConverter/", "00112233445566ff");
   EXPECT_EQ(run, u"/opt/apps/.QHPDFConverter.qhinstall-00112233445566ff/");

@@ -85,6 +85,9 @@ TEST(Tokenize, Cases) {
   EXPECT_EQ(Tokenize(u"", u"|"), V{});
   EXPECT_EQ(Tokenize(u"|||", u"|"), V{});
   EXPECT_EQ(Tokenize(u"Rtf\\beconv.dll", u"|"), (V{u"Rtf\\beconv.dll"}));
+  using N = std::vector<std::string>;
+  EXPECT_EQ(Tokenize(std::string(" a\t\tb \r"), " \t\r"), (N{"a", "b"}));
+  EXPECT_EQ(Tokenize(std::string("  "), " "), N{});
 }
 
 TEST(SplitByDelimiter, Cases) {
@@ -94,6 +97,11 @@ TEST(SplitByDelimiter, Cases) {
   EXPECT_EQ(SplitByDelimiter(u"_ab", u"_"), (V{u"", u"ab"}));
   EXPECT_EQ(SplitByDelimiter(u"ab", u"_"), (V{u"ab"}));
   EXPECT_EQ(SplitByDelimiter(u"a--b--", u"--"), (V{u"a", u"b"}));
+  // Lines as std::getline reads them.
+  using N = std::vector<std::string>;
+  EXPECT_EQ(SplitByDelimiter(std::string("a\n\nb\n"), "\n"), (N{"a", "", "b"}));
+  EXPECT_EQ(SplitByDelimiter(std::string("a\nb"), "\n"), (N{"a", "b"}));
+  EXPECT_EQ(SplitByDelimiter(std::string("\n"), "\n"), N{""});
 }
 
 TEST(InstallerNameField, Cases) {
