@@ -18,6 +18,8 @@ WString GetModuleFolder();
 WString GetModuleFileName();
 // "a.b.c.d" of the executable's own file version; empty if it has none.
 std::string GetOwnFileVersion();
+// The same of the executable at `path`.
+std::string FileVersionOf(const WString& path);
 // Per-user local application-data folder with a trailing separator; empty if unavailable.
 WString GetLocalAppDataFolder();
 // Creates every missing level; true if the folder exists afterwards.

@@ -50,6 +50,8 @@ WString GetModuleFileName() {
 
 std::string GetOwnFileVersion() { return own_version::ReadFromElf(ExecutablePath()); }
 
+std::string FileVersionOf(const WString& path) { return own_version::ReadFromElf(Utf16ToUtf8(path)); }
+
 WString GetLocalAppDataFolder() {
   std::string folder;
   if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') {

@@ -2,8 +2,9 @@
 
 #include <elf.h>
 
+#include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <vector>
 
 #include "sys/text.h"
@@ -11,15 +12,18 @@
 namespace own_version {
 namespace {
 
-bool ReadAt(std::ifstream& in, uint64_t offset, void* out, size_t size) {
-  in.seekg(static_cast<std::streamoff>(offset));
-  return static_cast<bool>(in.read(static_cast<char*>(out), static_cast<std::streamsize>(size)));
+bool ReadAt(std::FILE* in, uint64_t offset, void* out, size_t size) {
+  // An offset past off_t's range turns negative, which fseeko refuses.
+  return fseeko(in, static_cast<off_t>(offset), SEEK_SET) == 0 &&
+         std::fread(out, 1, size, in) == size;
 }
 
 }  // namespace
 
 std::string ReadFromElf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                             std::fclose);
+  std::FILE* in = file.get();
   Elf64_Ehdr header;
   if (!in || !ReadAt(in, 0, &header, sizeof header)) return std::string();
   if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||

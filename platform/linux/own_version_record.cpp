@@ -11,7 +11,8 @@ struct VersionRecord {
   uint16_t parts[4];
 };
 
-extern "C" __attribute__((used, section(".qh_version")))
+// Nothing refers to it: "retain" keeps its section through the link's dropping of unused ones.
+extern "C" __attribute__((used, retain, section(".qh_version")))
 const VersionRecord kQhVersionRecord = {{'Q', 'H', 'V', 'E', 'R', 'S', '1', '\0'},
                                         {QH_VERSION_MAJOR, QH_VERSION_MINOR, QH_VERSION_PATCH,
                                          QH_VERSION_BUILD}};

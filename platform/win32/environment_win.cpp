@@ -90,8 +90,9 @@ WString GetModuleFileName() {
   return name;
 }
 
-std::string GetOwnFileVersion() {
-  WString path = GetModuleFolder() + GetModuleFileName();
+std::string GetOwnFileVersion() { return FileVersionOf(GetModuleFolder() + GetModuleFileName()); }
+
+std::string FileVersionOf(const WString& path) {
   const wchar_t* p = reinterpret_cast<const wchar_t*>(path.c_str());
   DWORD handle = 0;
   DWORD size = GetFileVersionInfoSizeW(p, &handle);

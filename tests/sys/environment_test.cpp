@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "sys/environment.h"
+#include "sys/file_system.h"
+#include "sys/file_tree.h"
 
 namespace {
 
@@ -52,6 +56,21 @@ TEST(Probes, OwnExecutable) {
   EXPECT_TRUE(folder.back() == u'\\' || folder.back() == u'/');
   EXPECT_NE(GetModuleFileName().find(u"sys_tests"), WString::npos);
   EXPECT_EQ(GetNativeBitness(), 64);
+}
+
+// The shipped program is linked with unused sections dropped: its version must survive that.
+TEST(Probes, ShippedInstallerCarriesTheBuildVersion) {
+  const char* installer = std::getenv("QH_SHIPPED_INSTALLER");
+  ASSERT_NE(installer, nullptr);
+  EXPECT_EQ(FileVersionOf(Utf8ToUtf16(installer)), QH_BUILD_VERSION);
+  EXPECT_NE(std::string(QH_BUILD_VERSION), "");
+  // A file without a version, and no file at all.
+  const WString here = GetModuleFolder();
+  const WString plain = here + u"version-probe.txt";
+  ASSERT_TRUE(WriteFileDurably(plain, "no version here"));
+  EXPECT_EQ(FileVersionOf(plain), "");
+  EXPECT_TRUE(DeleteFilePath(plain));
+  EXPECT_EQ(FileVersionOf(here + u"missing.exe"), "");
 }
 
 TEST(Probes, LocalAppDataEndsWithOneSeparator) {
