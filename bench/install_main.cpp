@@ -1,7 +1,9 @@
-// bench_install URL CA_FILE FOLDER [--classic]: one whole installation by the install session (download from
-// URL trusting CA_FILE, extraction into FOLDER, records, shortcuts, registration, launch), then
-// its own peak memory and the time from the package's last byte to the finish (tail_ms).
-// --classic unpacks only once the package is whole. Statistics events are counted, not sent: a window would send them.
+// bench_install URL CA_FILE FOLDER [--classic|--no-flush]: one whole installation by the install
+// session (download from URL trusting CA_FILE, extraction into FOLDER, records, shortcuts,
+// registration, launch), then its own peak memory and the time from the package's last byte to
+// the finish (tail_ms). --classic unpacks only once the package is whole; --no-flush forces
+// nothing to disk, leaving the files to the system's own write-back (the durability benchmark's
+// comparison). Statistics events are counted, not sent: a window would send them.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include "bench/peak_memory.h"
 #include "engine/install_session.h"
 #include "net/http_client.h"
+#include "sys/disk_flush.h"
 #include "wizard/installer_settings.h"
 
 namespace {
@@ -42,10 +45,12 @@ class CountingSink : public InstallSink {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 && !(argc == 5 && std::string(argv[4]) == "--classic")) {
-    std::fprintf(stderr, "usage: bench_install URL CA_FILE FOLDER [--classic]\n");
+  const std::string option = argc == 5 ? argv[4] : "";
+  if (argc != 4 && !(argc == 5 && (option == "--classic" || option == "--no-flush"))) {
+    std::fprintf(stderr, "usage: bench_install URL CA_FILE FOLDER [--classic|--no-flush]\n");
     return 2;
   }
+  SetDiskFlushing(option != "--no-flush");
   HttpClient::SetCaFile(argv[2]);
   InstallContext context;
   context.installDir = Utf8ToUtf16(argv[3]);
@@ -55,7 +60,7 @@ int main(int argc, char** argv) {
   InstallSettings settings = InstallerSettings();
   settings.packageUrl = argv[1];
   settings.runNoteFile.clear();
-  settings.unpackWhileDownloading = argc == 4;
+  settings.unpackWhileDownloading = option != "--classic";
   CountingSink sink;
   InstallResult result = InstallSession(context, settings).Run(sink);
   const long tailMs = static_cast<long>(

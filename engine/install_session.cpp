@@ -258,7 +258,9 @@ InstallOutcome InstallSession::Replace(InstallTransaction& transaction, const WS
             std::string(entry ? "main.ini" : "the Uninstall entry") +
                 " could not be written; the previous version and its records are restored"};
   if (Cancelled()) return {InstallResult::kCancelled, "cancelled; the previous version is restored"};
-  transaction.Commit();
+  if (!transaction.Commit() && !transaction.Committed())
+    return {InstallResult::kCannotWrite,
+            "the new version could not be written to the disk; the previous version is restored"};
   sink->StepDone("committed: the new version is in place");
   return {InstallResult::kSucceeded, std::string()};
 }

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "engine/install_phase_hook.h"
+#include "sys/disk_flush.h"
 #include "sys/environment.h"
 #include "sys/file_system.h"
 #include "sys/file_tree.h"
@@ -179,6 +180,10 @@ bool InstallTransaction::Swap(std::string& reason) {
 
 bool InstallTransaction::SaveRecords(const RecordsBackup& records) {
   journal_.records = records.Serialise();
+  recordFiles_.clear();
+  const WString& installDir = journal_.installDir;
+  if (records.iniPath.compare(0, installDir.size(), installDir) == 0)
+    recordFiles_.push_back(records.iniPath.substr(installDir.size()));
   journal_.phase = InstallPhase::kRecords;
   return WriteJournal();
 }
@@ -203,6 +208,13 @@ void InstallTransaction::RollBack() {
 
 bool InstallTransaction::Commit() {
   if (!open_) return false;
+  // The new files' data, the renames and the records reach the disk before the journal says
+  // the run is complete: after a power cut the file system could otherwise keep the journal and
+  // the renames but not the data, and the clean-up would then delete the backups of the files
+  // that came out empty.
+  std::vector<WString> placed = journal_.moves;
+  placed.insert(placed.end(), recordFiles_.begin(), recordFiles_.end());
+  if (!FlushToDisk(journal_.installDir, placed)) return false;
   journal_.phase = InstallPhase::kCommitted;
   committed_ = true;
   // Without the committed journal a later start would undo this run: the clean-up cannot wait.

@@ -18,9 +18,9 @@
 //  - RollBack (or the destructor of a transaction neither committed nor rolled back) restores
 //    the records and the backups, removes what was moved in, the run folder and, for a fresh
 //    install, the then empty install folder.
-//  - Commit makes the new version final; the backups (a file still in use goes at the next
-//    restart) and the run folder go with the transaction's destructor, so that an owner can
-//    tell the outcome first.
+//  - Commit makes the new version durable (its files' data, the renames, the records), then
+//    final; the backups (a file still in use goes at the next restart) and the run folder go
+//    with the transaction's destructor, so that an owner can tell the outcome first.
 // The journal is rewritten, durably, before each phase; RecoverInterruptedRun acts on it.
 class InstallTransaction {
  public:
@@ -41,7 +41,10 @@ class InstallTransaction {
   bool SaveRecords(const RecordsBackup& records);
   // Does nothing once committed.
   void RollBack();
+  // False with nothing committed when the new version could not be made durable: the owner then
+  // undoes the run. (A committed journal that cannot be written ends the run at once instead.)
   bool Commit();
+  bool Committed() const { return committed_; }
 
  private:
   friend std::string RecoverInterruptedRun(const WString& noteFile);
@@ -52,6 +55,8 @@ class InstallTransaction {
   WString noteFile_;
   WString run_;
   WString staging_;
+  // Files the records wrote in the install folder (main.ini), relative to it.
+  std::vector<WString> recordFiles_;
   bool open_ = false;
   bool committed_ = false;
 };

@@ -67,7 +67,8 @@ class NewFile {
   bool Create(const WString& path, uint32_t attributes, uint32_t unixMode);
   bool Write(const void* data, size_t size);
   bool SetTimes(const FileTimes& times);
-  // True if everything written reached the file.
+  // True if everything written reached the file. The file's write-back to the disk starts
+  // without being waited for (FlushToDisk, sys/disk_flush.h, waits for it).
   bool Close();
 
  private:

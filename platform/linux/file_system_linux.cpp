@@ -12,6 +12,7 @@
 
 #include "platform/linux/native_path.h"
 #include "platform/linux/trusted_folder.h"
+#include "sys/disk_flush.h"
 #include "sys/environment.h"
 #include "sys/file_system.h"
 
@@ -204,7 +205,11 @@ bool NewFile::SetTimes(const FileTimes& times) {
 
 bool NewFile::Close() {
   if (handle_ < 0) return false;
-  bool ok = close(static_cast<int>(handle_)) == 0 && !failed_;
+  const int fd = static_cast<int>(handle_);
+  // The data sets off for the disk now, while the rest of the package arrives, so that the flush
+  // before the commit finds little left to wait for. Only a hint: errors show at that flush.
+  if (!failed_ && DiskFlushing()) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  bool ok = close(fd) == 0 && !failed_;
   handle_ = -1;
   return ok;
 }

@@ -86,7 +86,7 @@ bool Load(const std::string& file, Hive& hive, bool& whole) {
 }
 
 // The new text goes to a fresh file of a unique name beside the hive (never a fixed name that
-// someone could have planted a link at), then replaces the hive in one rename.
+// someone could have planted a link at), then replaces the hive in one rename, flushed.
 bool SaveAtomically(const std::string& file, const Hive& hive) {
   std::string temp = file + ".XXXXXX";
   std::string text = Serialise(hive);
@@ -95,7 +95,16 @@ bool SaveAtomically(const std::string& file, const Hive& hive) {
   bool ok = fchmod(fd, 0644) == 0 &&
             write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
-  if (ok && rename(temp.c_str(), file.c_str()) == 0) return true;
+  if (ok && rename(temp.c_str(), file.c_str()) == 0) {
+    // The rename itself is on the disk only once the folder is.
+    const std::string parent = file.substr(0, file.rfind('/'));
+    const int folder = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+      fsync(folder);
+      close(folder);
+    }
+    return true;
+  }
   unlink(temp.c_str());
   return false;
 }
