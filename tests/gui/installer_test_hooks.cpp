@@ -3,8 +3,9 @@
 // certificate is checked against QH_TEST_CA_FILE, and it installs the package QH_TEST_PACKAGE_URL
 // names, from a server checked against the same file. With QH_TEST_PAUSE_AT naming a phase of the
 // installation ("downloaded", "unpacking", "swapping", "records"), it stops there for good after
-// writing the file QH_TEST_PAUSE_FILE, so that a test can kill it at a known point. The shipped
-// program has none of this.
+// writing the file QH_TEST_PAUSE_FILE, so that a test can kill it at a known point. With
+// QH_TEST_NO_FLUSH set it forces nothing to disk (sys/disk_flush.h), to show what the power-cut
+// test finds without the flush. The shipped program has none of this.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "engine/install_phase_hook.h"
+#include "sys/disk_flush.h"
 #include "wizard/installer_settings.h"
 #include "wizard/statistics_server.h"
 
@@ -37,6 +39,7 @@ struct TestHooks {
     const char* package = std::getenv("QH_TEST_PACKAGE_URL");
     if (package && *package) SetInstallPackageUrl(package);
     if (std::getenv("QH_TEST_PAUSE_AT")) SetInstallPhaseHook(&PauseAtPhase);
+    if (std::getenv("QH_TEST_NO_FLUSH")) SetDiskFlushing(false);
   }
 } hooks;
 
