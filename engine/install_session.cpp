@@ -148,6 +148,7 @@ InstallOutcome InstallSession::Download(const WString& archive, PackageStream& s
   // One client serves every attempt and lives as long as the run.
   HttpClient client;
   if (settings.stallSeconds > 0) client.SetStallSeconds(settings.stallSeconds);
+  if (settings.lowSpeedSeconds > 0) client.SetLowSpeedSeconds(settings.lowSpeedSeconds);
   if (settings.unpackWhileDownloading) {
     client.SetBlockWritten(
         [&stream](int64_t size, bool fromZero) { stream.BlockWritten(size, fromZero); });

@@ -35,6 +35,7 @@ struct InstallSettings {
   ProductSettings product;
   ComponentProfile components;
   long stallSeconds = 0;      // no byte this long: the attempt fails (0: the client's default)
+  long lowSpeedSeconds = 0;   // under 1 KB/s this long: the attempt fails (0: the client's default)
   bool launchProduct = true;  // false for unattended installs: the product is not started
   // Entries are unpacked while the package arrives; false unpacks only the whole package (the
   // install benchmark compares both).

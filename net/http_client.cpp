@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "net/curl_failure_text.h"
 #include "net/download_answer.h"
 #include "net/name_server_lookup.h"
 #include "net/trust_settings.h"
@@ -292,12 +293,13 @@ size_t WriteDownload(char* data, size_t size, size_t count, void* record) {
 }
 
 struct ProgressRecord {
-  void* context;
-  const Transfer* transfer;
-  DownloadProgressReceiver receiver;
-  Clock::duration stallBound;
-  curl_off_t lastCount;
+  void* context = nullptr;
+  const Transfer* transfer = nullptr;
+  DownloadProgressReceiver receiver = nullptr;
+  long stallSeconds = 0;
+  curl_off_t lastCount = -1;
   Clock::time_point lastChange;  // when lastCount last changed
+  std::string abortReason;       // why this function ended the transfer
 };
 
 // libcurl calls this about once a second and whenever data arrives, so it also notices a
@@ -309,7 +311,8 @@ int ReportProgress(void* record, curl_off_t downloadTotal, curl_off_t downloadNo
   if (downloadNow != progress->lastCount) {
     progress->lastCount = downloadNow;
     progress->lastChange = now;
-  } else if (now - progress->lastChange >= progress->stallBound) {
+  } else if (now - progress->lastChange >= std::chrono::seconds(progress->stallSeconds)) {
+    progress->abortReason = FormatString("stalled: no byte for %ld s", progress->stallSeconds);
     return 1;
   }
   if (!progress->receiver) return 0;
@@ -317,10 +320,11 @@ int ReportProgress(void* record, curl_off_t downloadTotal, curl_off_t downloadNo
   curl_easy_getinfo(progress->transfer->handle, CURLINFO_SPEED_DOWNLOAD_T, &speed);
   // A continued transfer counts the kept part too, so the figures describe the whole file.
   const int64_t kept = progress->transfer->offset;
-  return progress->receiver(progress->context, downloadTotal > 0 ? downloadTotal + kept : 0,
-                            downloadNow + kept, static_cast<double>(speed))
-             ? 0
-             : 1;
+  if (progress->receiver(progress->context, downloadTotal > 0 ? downloadTotal + kept : 0,
+                         downloadNow + kept, static_cast<double>(speed)))
+    return 0;
+  progress->abortReason = "stopped by the installer";
+  return 1;
 }
 
 void SetTrust(CURL* handle, const Trust& trusted) {
@@ -428,7 +432,8 @@ bool HttpClient::InitLibCurl() {
   curl_easy_setopt(h, CURLOPT_HEADER, 0L);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A report carries the device identifier and a signature: never on to plain HTTP.
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   bool bounded = getTimeoutSeconds > 0;
   curl_easy_setopt(h, CURLOPT_TIMEOUT, bounded ? getTimeoutSeconds : kGetTimeoutSeconds);
@@ -555,8 +560,13 @@ bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, 
   }
   Transfer transfer{h, file, targetPath, resumed.size, resumed.validator, resumed.total};
   transfer.written = &blockWritten;
-  ProgressRecord progress{context, &transfer, receiver, std::chrono::seconds(stallSeconds), -1,
-                          Clock::time_point()};
+  ProgressRecord progress;
+  progress.context = context;
+  progress.transfer = &transfer;
+  progress.receiver = receiver;
+  progress.stallSeconds = stallSeconds;
+  char errorDetail[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorDetail);
   curl_easy_setopt(h, CURLOPT_URL, url);
   SetTrust(h, CurrentTrust());
   lastDownload.proxy = WithoutCredentials(SetProxy(h, url));
@@ -583,6 +593,10 @@ bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, 
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
   curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  // libcurl measures the speed over the last few seconds; a trickle under the limit for the
+  // whole bound ends the attempt with CURLE_OPERATION_TIMEDOUT.
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kDefaultLowSpeedBytesPerSecond);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds);
   curl_slist* headers = nullptr;
   const std::string range = std::to_string(resumed.size) + "-";
   const std::string ifRange = "If-Range: " + resumed.validator;
@@ -596,8 +610,11 @@ bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, 
   CURLcode code = curl_easy_perform(h);
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  // Everything that asks libcurl happens before the handle goes: the library may go with it.
-  const std::string failure = code == CURLE_OK ? std::string() : curl_easy_strerror(code);
+  const std::string failure =
+      code == CURLE_OK ? std::string()
+      : !progress.abortReason.empty()
+          ? progress.abortReason
+          : CurlFailureText(code, std::string(errorDetail, strnlen(errorDetail, sizeof errorDetail)));
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(h, CURLOPT_RESOLVE, nullptr);
   curl_slist_free_all(headers);

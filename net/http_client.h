@@ -15,7 +15,8 @@ using DownloadProgressReceiver = bool (*)(void* context, int64_t total, int64_t 
 struct DownloadOutcome {
   bool stored = false;
   long status = 0;            // final HTTP status; 0 when no answer arrived
-  std::string errorText;      // libcurl's text for a failed transfer; empty when it completed
+  std::string errorText;      // why a transfer failed (CurlFailureText, or the client's own
+                              // reason for a bound it enforces); empty when it completed
   int64_t resumedFrom = 0;    // bytes kept from the attempt before, not fetched again
   int64_t bytesReceived = 0;  // body bytes this attempt received
   double seconds = 0;
@@ -44,12 +45,17 @@ struct DownloadOutcome {
 // - Certificates and host names are always verified: against the authorities named by SetCaFile,
 //   else those of SetCaPem (by default the ones compiled in from the build setting QH_CA_FILE),
 //   else the platform's trusted store.
-// - Redirects are followed up to kMaxRedirects; a download follows them to HTTPS only.
+// - Redirects are followed up to kMaxRedirects, to HTTPS only: a report or a download that
+//   started on HTTPS never goes on in plain text.
 class HttpClient {
  public:
   static constexpr long kMaxRedirects = 10;
   // A download that receives no byte for this long fails.
   static constexpr long kDefaultStallSeconds = 60;
+  // A download slower than this many bytes a second for kDefaultLowSpeedSeconds fails: a server
+  // that trickles a byte now and then would otherwise hold the installer for ever.
+  static constexpr long kDefaultLowSpeedBytesPerSecond = 1024;
+  static constexpr long kDefaultLowSpeedSeconds = 60;
 
   HttpClient();
   ~HttpClient();
@@ -93,6 +99,8 @@ class HttpClient {
 
   // How long a download may go without receiving a byte before it fails.
   void SetStallSeconds(long seconds) { stallSeconds = seconds; }
+  // How long a download may stay under kDefaultLowSpeedBytesPerSecond before it fails.
+  void SetLowSpeedSeconds(long seconds) { lowSpeedSeconds = seconds; }
 
   // The hooks that change trust, for test and demo builds with their own authority: transfers
   // started after the call verify servers against the CA certificates of this PEM file
@@ -125,6 +133,7 @@ class HttpClient {
   WString mirrorPath;
   std::mutex lock;
   long stallSeconds = kDefaultStallSeconds;
+  long lowSpeedSeconds = kDefaultLowSpeedSeconds;
   long getTimeoutSeconds = 0;  // 0: the defaults
   KeptPart kept;
   DownloadOutcome lastDownload;

@@ -262,6 +262,62 @@ TEST_F(SilentInstallTest, ShortcutThatCannotBeMadeIsAWarning) {
   EXPECT_EQ(ReadWholeFile(desktop), "not a folder");
 }
 
+// The install folder's files by relative name, with their bytes.
+std::map<std::string, std::string> FilesUnder(const WString& folder) {
+  std::map<std::string, std::string> files;
+  const fs::path root(folder);
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+    if (!it->is_directory())
+      files[fs::relative(it->path(), root).generic_u8string()] =
+          ReadWholeFile(Utf8ToUtf16(it->path().u8string()));
+  return files;
+}
+
+// A reinstall whose download trickles (a byte every 200 ms, never a stall) fails once the
+// transfer has stayed under 1 KB/s for the bound: the log says why, the exit code is 1, and the
+// installed version is there as it was.
+TEST_F(SilentInstallTest, TricklingDownloadFailsAndKeepsThePreviousInstall) {
+  const std::string name = "trickle-" + tag + ".zip";
+  const WString served = Serve(Package::kGood, name);
+  run.settings.packageUrl = test_server::Url("/package/" + name);
+  ASSERT_EQ(RunSilentInstall(run), 0);
+  const std::map<std::string, std::string> before = FilesUnder(installDir);
+  const std::string displayName =
+      ReadRegistryString(RegistryHive::kCurrentUser, kUninstallKeyRoot + WideToAnsi(kProductKey), "DisplayName");
+  ASSERT_FALSE(displayName.empty());
+
+  run.settings.packageUrl = test_server::Url("/package/" + name + "?drip=200&run=" + tag);
+  run.settings.lowSpeedSeconds = 2;
+  run.settings.fallbackNameServers.clear();  // one attempt
+  EXPECT_EQ(RunSilentInstall(run), 1);
+  ExpectLogHolds({"download attempt 1: status 200, ", "event error", "end: download failed, exit code 1"});
+  std::string attempt;
+  for (const std::string& line : LogLines())
+    if (line.compare(0, 18, "download attempt 1") == 0) attempt = line;  // the reinstall's
+  EXPECT_NE(attempt.find("failed: Operation too slow. Less than 1024 bytes/sec transferred the last 2 "
+                         "seconds (CURLE_OPERATION_TIMEDOUT)"),
+            std::string::npos)
+      << attempt;
+  EXPECT_EQ(FilesUnder(installDir), before);
+  EXPECT_EQ(ReadRegistryString(RegistryHive::kCurrentUser, kUninstallKeyRoot + WideToAnsi(kProductKey),
+                               "DisplayName"),
+            displayName);
+  EXPECT_TRUE(FolderNames(folders.temporary).empty());
+  DeleteFilePath(served);
+}
+
+// A server whose certificate names another host: each attempt's line names the TLS failure.
+TEST_F(SilentInstallTest, RefusedCertificateIsNamedInTheLog) {
+  run.settings.packageUrl = test_server::Url("/file/2000", test_server::Listener::kWrongHost);
+  run.settings.fallbackNameServers.clear();
+  EXPECT_EQ(RunSilentInstall(run), 1);
+  ExpectLogHolds({"download attempt 1: status 0, 0 bytes", "end: download failed, exit code 1"});
+  const std::string log = ReadWholeFile(run.options.logPath);
+  EXPECT_NE(log.find("localhost"), std::string::npos);
+  EXPECT_NE(log.find(" (CURLE_PEER_FAILED_VERIFICATION)\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("failed: Error"), std::string::npos) << log;
+}
+
 // A log that cannot be written does not stop the installation.
 TEST_F(SilentInstallTest, UnwritableLogDoesNotStopTheInstall) {
   const std::string name = "nolog-" + tag + ".zip";

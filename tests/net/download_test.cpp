@@ -83,6 +83,52 @@ TEST_F(DownloadTest, OutcomeByServerAnswer) {
   }
 }
 
+// An address given as an IP literal is checked against the certificate's IP entries, like a name
+// against its DNS entries: the test server's certificate names 127.0.0.1, the wrong-host one
+// does not, and the untrusted one is refused by its authority.
+TEST_F(DownloadTest, IpAddressIsCheckedAgainstTheCertificate) {
+  auto byAddress = [](Listener listener, const std::string& path) {
+    return "https://127.0.0.1:" + test_server::HostAndPort(listener).substr(10) + path;
+  };
+  struct Case {
+    std::string url;
+    bool stored;
+  } cases[] = {
+      {byAddress(Listener::kHttps, "/file/2000"), true},
+      {byAddress(Listener::kHttps, "/redirect/302?to=/file/2000"), true},
+      {byAddress(Listener::kWrongHost, "/file/2000"), false},
+      {byAddress(Listener::kUntrusted, "/file/2000"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(Download(c.url), c.stored) << client.LastDownload().errorText;
+    EXPECT_EQ(TargetExists(), c.stored);
+    if (!c.stored) {
+      EXPECT_NE(client.LastDownload().errorText.find("(CURLE_PEER_FAILED_VERIFICATION)"),
+                std::string::npos) << client.LastDownload().errorText;
+    }
+  }
+}
+
+// A refused certificate is named in the outcome: libcurl's code and the TLS library's own reason,
+// which for a certificate of another host names the host that was asked for.
+TEST_F(DownloadTest, TlsFailureIsNamed) {
+  struct Case {
+    Listener listener;
+    const char* detail;  // in the reason, besides the code
+  } cases[] = {{Listener::kWrongHost, "localhost"}, {Listener::kUntrusted, ""}};
+  for (const Case& c : cases) {
+    EXPECT_FALSE(Download(Url("/file/2000", c.listener)));
+    const std::string& reason = client.LastDownload().errorText;
+    SCOPED_TRACE(reason);
+    const std::string code = " (CURLE_PEER_FAILED_VERIFICATION)";
+    ASSERT_GT(reason.size(), code.size());
+    EXPECT_EQ(reason.substr(reason.size() - code.size()), code);
+    EXPECT_NE(reason.find(c.detail), std::string::npos);
+    EXPECT_EQ(reason.find("Error ("), std::string::npos);
+  }
+}
+
 TEST_F(DownloadTest, MissingUrlFailsAndClearsAnOldFile) {
   for (const char* url : {static_cast<const char*>(nullptr), ""}) {
     std::FILE* old = OpenFile(target, "wb");
@@ -166,6 +212,37 @@ TEST_F(DownloadTest, StalledTransferFailsAfterTheBound) {
   EXPECT_FALSE(Download(Url("/stall")));
   EXPECT_FALSE(TargetExists());
   EXPECT_EQ(progress.lastReceived, 1000);
+  EXPECT_EQ(client.LastDownload().errorText, "stalled: no byte for 2 s");
+}
+
+// A trickle (a byte every 200 ms: never a stall) fails once it has stayed under 1 KB/s for the
+// bound, and says so; a slow transfer above the limit that lasts longer than the bound completes.
+TEST_F(DownloadTest, TrickleFailsAfterTheLowSpeedBound) {
+  client.SetLowSpeedSeconds(2);
+  struct Case {
+    std::string path;
+    size_t size;
+    bool stored;
+  } cases[] = {
+      {"/file/100000?drip=200&run=" + test_server::UniqueTag(), 100000, false},
+      {"/file/120000?rate=40000&run=" + test_server::UniqueTag(), 120000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(Download(Url(c.path)), c.stored);
+    const DownloadOutcome& outcome = client.LastDownload();
+    EXPECT_EQ(TargetExists(), c.stored);
+    if (c.stored) {
+      EXPECT_EQ(test_server::ReadFile(target), test_server::Pattern(c.size));
+      EXPECT_GT(outcome.seconds, 2.0);
+      continue;
+    }
+    EXPECT_EQ(outcome.status, 200);
+    EXPECT_GT(outcome.bytesReceived, 0);
+    EXPECT_LT(outcome.bytesReceived, 100);  // the drip would take 20000 s
+    EXPECT_NE(outcome.errorText.find("Less than 1024 bytes/sec"), std::string::npos) << outcome.errorText;
+    EXPECT_NE(outcome.errorText.find("(CURLE_OPERATION_TIMEDOUT)"), std::string::npos) << outcome.errorText;
+  }
 }
 
 // Authorities handed over as PEM text (how a build with QH_CA_FILE trusts its own servers) work

@@ -88,4 +88,31 @@ TEST(StatisticsTest, SignCoversAppIdDeviceNodeAndTimeOnly) {
   }
 }
 
+// A report redirected away from the statistics server goes on only over HTTPS: the device
+// identifier and the signature never reach a plain-HTTP listener, and the report counts as not
+// taken. The same redirect to HTTPS shows that the forwarding itself works.
+TEST(StatisticsTest, RedirectIsFollowedToHttpsOnly) {
+  const StatisticsEvent event{"pdf", "0123456789abcdef0123456789abcdef", "1.25.6.91", "inst",
+                              "install", "p1", "b2"};
+  struct Case {
+    const char* scheme;
+    bool delivered;
+  } cases[] = {{"https", true}, {"http", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scheme);
+    const std::string prefix = "/redirected-" + std::string(c.scheme) + "-" + test_server::UniqueTag();
+    const long status =
+        SendStatisticsEventTo(test_server::Url("/forward/" + std::string(c.scheme) + prefix), event);
+    const std::vector<Pairs> received = test_server::RecordedReports(prefix);
+    if (c.delivered) {
+      EXPECT_EQ(status, 200);
+      ASSERT_EQ(received.size(), 1u);
+      EXPECT_EQ(received[0][1], (std::pair<std::string, std::string>("mac", event.deviceId)));
+    } else {
+      EXPECT_EQ(status, 302);  // the last answer: the redirect that was not followed
+      EXPECT_TRUE(received.empty());  // the recorder hears every listener
+    }
+  }
+}
+
 }  // namespace

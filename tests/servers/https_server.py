@@ -32,6 +32,8 @@ Paths (every listener):
                             body has reached byte OFFSET (counted from the start of the file)
         drops=K             how many requests drop (default 1)
         rate=BYTES          the body is paced to BYTES per second (a slow network)
+        drip=MS             the body trickles: one byte every MS milliseconds, never a pause
+                            long enough to count as a stall
         ranges=ignore       Range is ignored: always 200 and the whole body
         validator=etag|modified|none|changing   which validators are sent (default both);
                             "changing" sends an ETag that differs on every request
@@ -48,6 +50,9 @@ Paths (every listener):
                             each ("-" when absent)
   /dns-queries              the queries the name server had, "NAME TYPE" one a line
   /redirect/CODE?to=TARGET  CODE (301, 302, ...) to TARGET, a path or an absolute address
+  /forward/SCHEME/REST?...   302 to /REST with the same query on this server's https or http
+                            listener (SCHEME), so that a statistics report keeps its request
+                            whole across the redirect
   /loop                     302 to itself
   /status/CODE              CODE with the body "error CODE"
   /stall                    announces 100000 bytes, sends 1000, then sends nothing for 120 s
@@ -141,7 +146,14 @@ class Handler(BaseHTTPRequestHandler):
         head = parts[0] if parts else ""
         with self.server.lock:
             self.server.hits[self.path] = self.server.hits.get(self.path, 0) + 1
-        if "/api/count/flow" in url.path:
+        if head == "forward" and len(parts) > 2 and parts[1] in ("http", "https"):
+            port = self.server.ports[f"port_{parts[1]}"]
+            rest = "/".join(parts[2:]) + (f"?{url.query}" if url.query else "")
+            self.send_response(302)
+            self.send_header("Location", f"{parts[1]}://localhost:{port}/{rest}")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif "/api/count/flow" in url.path:
             prefix = url.path[:url.path.index("/api/count/flow")]
             with self.server.lock:
                 self.server.recorded.setdefault(prefix, []).append(self.path)
@@ -285,8 +297,18 @@ class Handler(BaseHTTPRequestHandler):
             end = min(size, int(drop))
         offset = start
         rate = int(option("rate", "0"))
+        drip = int(option("drip", "0"))
         began = time.monotonic()
         while offset < end:
+            if drip:  # one byte, then a pause
+                if offset > start and self.server.stopping.wait(drip / 1000):
+                    break
+                self.wfile.write(read(offset, 1) if with_length else b"1\r\n%s\r\n" % read(offset, 1))
+                self.wfile.flush()
+                offset += 1
+                with self.server.lock:
+                    self.server.sent[self.path] = self.server.sent.get(self.path, 0) + 1
+                continue
             if rate:  # blocks of a 50th of a second, each sent when its time has come
                 due = began + (offset - start) / rate
                 if due > time.monotonic():
@@ -395,6 +417,7 @@ class Server(ThreadingHTTPServer):
         self.recorded = shared["recorded"]
         self.lock = shared["lock"]
         self.stopping = shared["stopping"]
+        self.ports = shared["ports"]
 
     def get_request(self):
         sock, address = super().get_request()
@@ -525,7 +548,7 @@ def tls_context(folder, name):
 
 def serve(folder):
     shared = {"recorded": {}, "hits": {}, "sent": {}, "ranges": {}, "proxied": [], "dns": [],
-              "folder": folder, "lock": threading.Lock(), "stopping": threading.Event()}
+              "ports": {}, "folder": folder, "lock": threading.Lock(), "stopping": threading.Event()}
     os.makedirs(os.path.join(folder, "packages"), exist_ok=True)
     # A port that is taken but never listens, so that connecting to it is refused.
     refused = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -537,6 +560,7 @@ def serve(folder):
         "port_http": Server(None, shared),
         "port_proxy": ProxyServer(shared),
     }
+    shared["ports"].update((name, server.server_address[1]) for name, server in servers.items())
     for server in servers.values():
         threading.Thread(target=server.serve_forever, args=(0.1,), daemon=True).start()
     # A name server, and one that reads queries and never answers.

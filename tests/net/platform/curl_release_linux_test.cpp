@@ -42,10 +42,12 @@ TEST(CurlRelease, LibraryLeavesWithTheLastHandleAndComesBackForTheNext) {
   EXPECT_EQ(test_server::ReadFile(target), test_server::Pattern(7000));
   EXPECT_FALSE(LibCurlLoaded());
 
-  // libcurl's text for a failure is taken before the library goes.
+  // libcurl's reason for a failure is taken before the library goes.
   EXPECT_FALSE(downloader.DownloadFile(nullptr, nullptr, Url("/file/10", Listener::kRefused).c_str(), "",
                                        target));
-  EXPECT_EQ(downloader.LastDownload().errorText, "Couldn't connect to server");
+  const std::string& reason = downloader.LastDownload().errorText;
+  EXPECT_EQ(reason.rfind("Failed to connect to ", 0), 0u) << reason;
+  EXPECT_NE(reason.find("(CURLE_COULDNT_CONNECT)"), std::string::npos) << reason;
   EXPECT_FALSE(LibCurlLoaded());
 }
 

@@ -1,0 +1,52 @@
+#include "net/curl_failure_text.h"
+
+#include <curl/curl.h>
+
+#include <string>
+
+std::string CurlCodeName(int code) {
+  switch (static_cast<CURLcode>(code)) {
+#define QH_CODE(name) \
+  case name:          \
+    return #name;
+    QH_CODE(CURLE_OK)
+    QH_CODE(CURLE_UNSUPPORTED_PROTOCOL)
+    QH_CODE(CURLE_FAILED_INIT)
+    QH_CODE(CURLE_URL_MALFORMAT)
+    QH_CODE(CURLE_NOT_BUILT_IN)
+    QH_CODE(CURLE_COULDNT_RESOLVE_PROXY)
+    QH_CODE(CURLE_COULDNT_RESOLVE_HOST)
+    QH_CODE(CURLE_COULDNT_CONNECT)
+    QH_CODE(CURLE_WEIRD_SERVER_REPLY)
+    QH_CODE(CURLE_PARTIAL_FILE)
+    QH_CODE(CURLE_HTTP_RETURNED_ERROR)
+    QH_CODE(CURLE_WRITE_ERROR)
+    QH_CODE(CURLE_OUT_OF_MEMORY)
+    QH_CODE(CURLE_OPERATION_TIMEDOUT)
+    QH_CODE(CURLE_RANGE_ERROR)
+    QH_CODE(CURLE_SSL_CONNECT_ERROR)
+    QH_CODE(CURLE_ABORTED_BY_CALLBACK)
+    QH_CODE(CURLE_BAD_FUNCTION_ARGUMENT)
+    QH_CODE(CURLE_TOO_MANY_REDIRECTS)
+    QH_CODE(CURLE_UNKNOWN_OPTION)
+    QH_CODE(CURLE_GOT_NOTHING)
+    QH_CODE(CURLE_SEND_ERROR)
+    QH_CODE(CURLE_RECV_ERROR)
+    QH_CODE(CURLE_SSL_CERTPROBLEM)
+    QH_CODE(CURLE_PEER_FAILED_VERIFICATION)
+    QH_CODE(CURLE_SSL_CACERT_BADFILE)
+    QH_CODE(CURLE_SSL_SHUTDOWN_FAILED)
+    QH_CODE(CURLE_SSL_PINNEDPUBKEYNOTMATCH)
+    QH_CODE(CURLE_SSL_INVALIDCERTSTATUS)
+    QH_CODE(CURLE_PROXY)
+    QH_CODE(CURLE_UNRECOVERABLE_POLL)
+#undef QH_CODE
+    default:
+      return "libcurl error " + std::to_string(code);
+  }
+}
+
+std::string CurlFailureText(int code, const std::string& detail) {
+  if (detail.empty()) return CurlCodeName(code);
+  return detail + " (" + CurlCodeName(code) + ")";
+}
