@@ -1,5 +1,7 @@
 #include "engine/entry_name.h"
 
+#include "sys/file_system.h"
+
 namespace {
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
@@ -40,4 +42,12 @@ WString CleanEntryName(const WString& name) {
   while (DropUnsafePrefix(cleaned)) {
   }
   return cleaned;
+}
+
+WString EntryPath(const WString& name) {
+  WString path = CleanEntryName(name);
+  const char16_t separator = PathSeparator();
+  for (char16_t& c : path)
+    if (IsSeparator(c)) c = separator;
+  return path;
 }

@@ -49,7 +49,7 @@ unsigned ThreadCount(size_t work) {
 // One entry to write, and what came of it.
 struct EntryPlan {
   WString archiveName;  // as the archive gives it; empty when its header could not be read
-  WString name;         // cleaned; empty: nothing to write
+  WString name;         // EntryPath of the archive's name; empty: nothing to write
   uint64_t size = 0;
   bool folder = false;
   bool write = false;
@@ -199,7 +199,7 @@ StepResult ExtractEntries(const WString& archivePath, const WString& installDir,
       plan.error = StepError::kNameTooLong;
     } else {
       plan.archiveName = entry.name;
-      plan.name = CleanEntryName(entry.name);
+      plan.name = EntryPath(entry.name);
       plan.size = entry.size;
       plan.folder = entry.folder;
       if (!plan.name.empty() && PathTooLong(installDir + plan.name)) {
@@ -223,7 +223,8 @@ StepResult ExtractEntries(const WString& archivePath, const WString& installDir,
     std::set<WString> parents;
     for (int i : order) {
       const WString& name = plans[i].name;
-      const size_t cut = name.find_last_of(u"\\/", plans[i].folder ? name.size() - 2 : WString::npos);
+      const size_t cut =
+          name.find_last_of(PathSeparator(), plans[i].folder ? name.size() - 2 : WString::npos);
       if (cut != WString::npos && cut > 0 && parents.insert(name.substr(0, cut)).second)
         CreateFolder(installDir + name.substr(0, cut));
     }

@@ -23,9 +23,9 @@ bool ExtractPackage(const WString& archivePath, const WString& installDir, const
 // The same, with the first reason for a failure, the number of entries and of those that failed.
 // `entryFailed`, when given, hears of each failed entry: its name as the archive gives it (or
 // "#index" when its header could not be read) and why.
-// `unchanged`, when given, is asked about each file entry (its cleaned name, inflated size and
-// CRC-32) before it is written: an entry it answers true for is left out, as the same file is
-// already in place.
+// `unchanged`, when given, is asked about each file entry (its path below the install folder, the
+// EntryPath of its name; its inflated size and CRC-32) before it is written: an entry it answers
+// true for is left out, as the same file is already in place.
 using EntryFailure = std::function<void(const WString& entry, StepError why)>;
 using UnchangedFile = std::function<bool(const WString& name, uint64_t size, uint32_t crc)>;
 StepResult ExtractPackageWithReason(const WString& archivePath, const WString& installDir,

@@ -61,10 +61,10 @@ bool FolderIsEmpty(const WString& folder) {
 
 // The items to move, in order: each staged file, and each staged folder that the install folder
 // lacks as a real folder (a folder it has is entered instead). Links in the install folder are
-// never entered. Names are joined with the install folder's own separator.
+// never entered. Names are joined with the system's separator, as entry names are.
 void PlanMoves(const WString& staging, const WString& installDir, const WString& relative,
                std::vector<WString>& moves) {
-  const char16_t separator = SeparatorOfFolder(installDir);
+  const char16_t separator = PathSeparator();
   std::vector<FolderItem> staged, present;
   ListFolder(staging + relative, staged);
   ListFolder(installDir + relative, present);

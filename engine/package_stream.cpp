@@ -277,7 +277,7 @@ PackageStream::Outcome PackageStream::UnpackEntry(const LocalHeader& header) {
   Unpacked entry;
   entry.name = Utf8ToUtf16(header.name);
   if (entry.name.size() > kMaxEntryNameLength) return Outcome::kDone;
-  const WString cleaned = CleanEntryName(entry.name);
+  const WString cleaned = EntryPath(entry.name);
   if (cleaned.empty() || PathTooLong(staging_ + cleaned)) return Outcome::kDone;
   entry.extent = {header.offset, header.DataStart(), header.DataEnd()};
   entry.size = header.size;

@@ -22,7 +22,8 @@ std::string GetOwnFileVersion();
 std::string FileVersionOf(const WString& path);
 // Per-user local application-data folder with a trailing separator; empty if unavailable.
 WString GetLocalAppDataFolder();
-// Creates every missing level; true if the folder exists afterwards.
+// Creates every missing level ("/" and "\\" both separate them); true if the folder exists
+// afterwards.
 bool CreateFolder(const WString& path);
 
 // The pure mappings behind the probes, shared by every platform.

@@ -43,6 +43,9 @@ uint64_t GetFileSize64(const WString& path);
 constexpr uint64_t kNoFileSize = ~uint64_t{0};
 // True when the platform cannot address the path (Windows: more than 259 characters).
 bool PathTooLong(const WString& path);
+// The separator of the system's own paths: "\\" on Windows, "/" on Linux. Names joined to a
+// folder use it: Windows's shell refuses "/" in a folder path, though its file functions take both.
+char16_t PathSeparator();
 
 // Gives a file written by NewFile with neither attributes nor permission bits (0) those it would
 // have got from `attributes` and `unixMode`: Windows sets the attributes; Linux keeps of the

@@ -146,6 +146,8 @@ bool PathTooLong(const WString& path) {
   return false;
 }
 
+char16_t PathSeparator() { return u'/'; }
+
 WString GetTempFolder() {
   static std::once_flag once;
   std::call_once(once, [] {

@@ -130,6 +130,10 @@ WString GetLocalAppDataFolder() {
 }
 
 bool CreateFolder(const WString& path) {
-  int r = SHCreateDirectoryExW(nullptr, reinterpret_cast<const wchar_t*>(path.c_str()), nullptr);
+  // The shell refuses "/", which the file functions take: both separators are accepted here too.
+  WString native = path;
+  for (char16_t& c : native)
+    if (c == u'/') c = u'\\';
+  int r = SHCreateDirectoryExW(nullptr, reinterpret_cast<const wchar_t*>(native.c_str()), nullptr);
   return r == ERROR_SUCCESS || r == ERROR_FILE_EXISTS || r == ERROR_ALREADY_EXISTS;
 }

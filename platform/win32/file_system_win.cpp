@@ -53,6 +53,8 @@ uint64_t GetFileSize64(const WString& path) {
 
 bool PathTooLong(const WString& path) { return path.size() > kMaxPathLength; }
 
+char16_t PathSeparator() { return u'\\'; }
+
 WString GetTempFolder() {
   wchar_t buffer[MAX_PATH + 1] = {};
   DWORD n = GetTempPathW(MAX_PATH, buffer);

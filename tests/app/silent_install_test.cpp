@@ -3,6 +3,8 @@
 // the events the statistics server recorded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <map>
 #include <random>
@@ -122,6 +124,8 @@ class SilentInstallTest : public ::testing::TestWithParam<Case> {
     }
     std::vector<ZipItem> items = {{"文档/说明.txt", "青禾 readme\n"},
                                   {"big.bin", test_server::Pattern(300000), 0, false, true}};
+    const std::vector<ZipItem> nested = NestedItems();
+    items.insert(items.end(), nested.begin(), nested.end());
     items.push_back({Utf16ToUtf8(kMainExe), ReadWholeFile(RecorderProgram()), 0100755u << 16, true});
     if (package == Package::kCrcDamaged)
       items.push_back({"damaged.bin", "DAMAGE-ME" + std::string(2000, 'd'), 0, false, true});
@@ -206,6 +210,10 @@ TEST_P(SilentInstallTest, Runs) {
   if (c.exitCode == 0) {
     EXPECT_EQ(ReadWholeFile(installDir + u"文档" + sep + u"说明.txt"), "青禾 readme\n");
     EXPECT_TRUE(ReadWholeFile(installDir + u"big.bin") == test_server::Pattern(300000));
+    for (const ZipItem& item : NestedItems()) {
+      if (item.name.back() == '/') continue;
+      EXPECT_EQ(ReadWholeFile(EntryDestination(installDir, item.name)), item.data) << item.name;
+    }
     EXPECT_FALSE(ReadWholeFile(installDir + u"main.ini").empty());
     // The product is not started by an unattended install.
     for (const std::string& line : LogLines()) EXPECT_NE(line.compare(0, 8, "started "), 0);
@@ -316,6 +324,27 @@ TEST_F(SilentInstallTest, RefusedCertificateIsNamedInTheLog) {
   EXPECT_NE(log.find("localhost"), std::string::npos);
   EXPECT_NE(log.find(" (CURLE_PEER_FAILED_VERIFICATION)\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("failed: Error"), std::string::npos) << log;
+}
+
+// A parent folder named with "/" only (which Windows's shell refuses in a folder path), two levels
+// of it still missing: the install folder, the run folder and the package's folders are made.
+TEST_F(SilentInstallTest, ParentNamedWithSlashes) {
+  WString parent = scratch.path + u"以斜线/命名的 " + Utf8ToUtf16(tag);
+  std::replace(parent.begin(), parent.end(), u'\\', u'/');
+  run.arguments = u"/S /LOG=" + run.options.logPath + u" /D=" + parent;
+  run.options.parentFolder = parent;
+  const WString installed = parent + u"/" + kProductKey + u"/";
+  const std::string name = "slashes-" + tag + ".zip";
+  const WString served = Serve(Package::kGood, name);
+  run.settings.packageUrl = test_server::Url("/package/" + name);
+  EXPECT_EQ(RunSilentInstall(run), 0) << ReadWholeFile(run.options.logPath);
+  DeleteFilePath(served);
+  for (const ZipItem& item : NestedItems()) {
+    if (item.name.back() == '/') continue;
+    EXPECT_EQ(ReadWholeFile(EntryDestination(installed, item.name)), item.data) << item.name;
+  }
+  EXPECT_EQ(ReadWholeFile(installed + u"文档/说明.txt"), "青禾 readme\n");
+  EXPECT_EQ(FolderNames(scratch.path + u"以斜线"), std::vector<WString>{u"命名的 " + Utf8ToUtf16(tag)});
 }
 
 // A log that cannot be written does not stop the installation.

@@ -80,6 +80,29 @@ bool MakeZip(const WString& path, const std::vector<ZipItem>& items) {
   return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
 
+std::vector<ZipItem> NestedItems() {
+  return {
+      {"plugins/imageformats/qjpeg.dll", std::string(5000, 'j')},
+      {"plugins\\platforms\\qwindows.dll", std::string(70000, 'w')},
+      {"translations/语言/简体中文/界面.qm", "简体中文界面\n"},
+      {"translations\\语言\\繁體中文\\介面.qm", "繁體中文介面\n", 0, false, true},
+      {"资源/图标/大/", ""},
+      {"资源/图标/大/应用.png", "\x89PNG"},
+      {"资源\\图标/小\\空.dat", ""},
+  };
+}
+
+std::string GenericName(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
+}
+
+WString EntryDestination(const WString& folder, const std::string& name) {
+  WString path = Utf8ToUtf16(GenericName(name));
+  std::replace(path.begin(), path.end(), u'/', static_cast<char16_t>(fs::path::preferred_separator));
+  return folder + path;
+}
+
 std::vector<Record> WaitForRecords(const WString& folder, size_t count) {
   std::vector<WString> files;
   for (int i = 0; i < 200; ++i) {

@@ -31,6 +31,16 @@ struct ZipItem {
 };
 bool MakeZip(const WString& path, const std::vector<ZipItem>& items);
 
+// The folders of a real product, for the packages of the install tests: three levels deep, with
+// Chinese names, written with "/", with "\\" and with both (archivers write either), some with
+// an entry of their own, one holding only an empty file.
+std::vector<ZipItem> NestedItems();
+// Where an entry named `name` lands below `folder` (which ends with the platform's separator):
+// each "/" and "\\" of the name is a folder level.
+WString EntryDestination(const WString& folder, const std::string& name);
+// The entry's name with "/" between its levels, as std::filesystem's generic form gives it.
+std::string GenericName(std::string name);
+
 // Waits (up to ~10 s) until `folder` holds `count` record files ("*.txt") and returns their lines
 // as key -> values, one map per file, ordered by file name.
 using Record = std::multimap<std::string, std::string>;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <regex>
@@ -148,14 +149,28 @@ TEST(EntryName, CleaningKeepsNamesInsideTheFolder) {
 }
 
 TEST_F(ExtractPackageTest, FreshFolderGetsEveryEntryWithItsAttributes) {
-  ASSERT_TRUE(MakeZip(archive, {{"readme.txt", "hello"},
+  std::vector<ZipItem> items = {{"readme.txt", "hello"},
                                 {"bin/", ""},
                                 {"bin/app.exe", std::string(200000, 'x'), 0755u << 16, true},
                                 {"文档/说明.txt", "中文"},
-                                {"ro.txt", "locked", 0x1}}));
+                                {"ro.txt", "locked", 0x1}};
+  const std::vector<ZipItem> nested = NestedItems();
+  items.insert(items.end(), nested.begin(), nested.end());
+  ASSERT_TRUE(MakeZip(archive, items));
   EXPECT_TRUE(Extract());
-  EXPECT_EQ(InstalledTree(), (std::vector<std::string>{"bin/", "bin/app.exe", "readme.txt", "ro.txt",
-                                                       "文档/", "文档/说明.txt"}));
+  std::vector<std::string> tree = {
+      "bin/", "bin/app.exe", "readme.txt", "ro.txt", "文档/", "文档/说明.txt",
+      "plugins/", "plugins/imageformats/", "plugins/imageformats/qjpeg.dll", "plugins/platforms/",
+      "plugins/platforms/qwindows.dll", "translations/", "translations/语言/",
+      "translations/语言/简体中文/", "translations/语言/简体中文/界面.qm", "translations/语言/繁體中文/",
+      "translations/语言/繁體中文/介面.qm", "资源/", "资源/图标/", "资源/图标/大/", "资源/图标/大/应用.png",
+      "资源/图标/小/", "资源/图标/小/空.dat"};
+  std::sort(tree.begin(), tree.end());
+  EXPECT_EQ(InstalledTree(), tree);
+  for (const ZipItem& item : nested) {
+    if (item.name.back() == '/') continue;
+    EXPECT_EQ(ReadWholeFile(EntryDestination(install, item.name)), item.data) << item.name;
+  }
   EXPECT_EQ(ReadWholeFile(install + u"bin/app.exe"), std::string(200000, 'x'));
   EXPECT_EQ(ReadWholeFile(install + u"文档/说明.txt"), "中文");
   auto perms = fs::status(fs::path(install + u"ro.txt")).permissions();
@@ -245,13 +260,18 @@ TEST_F(ExtractPackageTest, ReadOnlyLeftoverIsReplaced) {
 }
 
 TEST_F(ExtractPackageTest, EmptyFilesStayEmpty) {
-  ASSERT_TRUE(MakeZip(archive, {{"empty.txt", ""}, {"dir/", ""}, {"dir/empty2", ""}, {"full", "x"}}));
+  ASSERT_TRUE(MakeZip(archive, {{"empty.txt", ""},
+                                {"dir/", ""},
+                                {"dir/empty2", ""},
+                                {"full", "x"},
+                                {"dir\\深/层\\empty3", ""}}));
   EXPECT_TRUE(Extract());
   EXPECT_EQ(GetFileSize64(install + u"empty.txt"), 0u);
   EXPECT_EQ(GetFileSize64(install + u"dir" + sep + u"empty2"), 0u);
   EXPECT_EQ(GetFileSize64(install + u"full"), 1u);
   EXPECT_EQ(GetFileSize64(install + u"dir" + sep), kNoFileSize);  // folders are never "empty files"
-  EXPECT_EQ(progress.size(), 4u);
+  EXPECT_EQ(GetFileSize64(EntryDestination(install, "dir/深/层/empty3")), 0u);
+  EXPECT_EQ(progress.size(), 5u);
 }
 
 TEST_F(ExtractPackageTest, DamagedEntryIsReportedAndTheRestExtracted) {
@@ -336,8 +356,9 @@ TEST_F(ExtractPackageTest, ParallelExtractionReportsEachDamagedEntry) {
     std::string data(i % 3 == 0 ? 400000 : 3000, static_cast<char>('a' + i));
     for (size_t at = 0; at < data.size(); at += 97) data[at] = static_cast<char>(at * 7 + i);
     if (i == 3 || i == 9) data.replace(data.size() / 2, 9, "DAMAGE-ME");
-    items.push_back({"d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".bin", data, 0, false,
-                     i == 3 || i == 9});
+    // Three levels, each thread making its parents: named with "/" and with "\\".
+    const std::string folder = "d" + std::to_string(i % 4) + (i % 2 ? "\\深\\层\\" : "/深/层/");
+    items.push_back({folder + "f" + std::to_string(i) + ".bin", data, 0, false, i == 3 || i == 9});
   }
   ASSERT_TRUE(MakeZip(archive, items));
   std::string bytes = ReadWholeFile(archive);
@@ -354,9 +375,9 @@ TEST_F(ExtractPackageTest, ParallelExtractionReportsEachDamagedEntry) {
   EXPECT_EQ(result.error, StepError::kChecksumMismatch);
   EXPECT_EQ(result.failures, 2);
   const std::string why = StepErrorText(StepError::kChecksumMismatch);
-  EXPECT_EQ(failed, (std::vector<std::string>{"d3/f3.bin: " + why, "d1/f9.bin: " + why}));
+  EXPECT_EQ(failed, (std::vector<std::string>{"d3\\深\\层\\f3.bin: " + why, "d1\\深\\层\\f9.bin: " + why}));
   for (int i = 0; i < 12; ++i) {
-    const WString path = install + Utf8ToUtf16(items[i].name);
+    const WString path = EntryDestination(install, items[i].name);
     if (i == 3 || i == 9)
       EXPECT_FALSE(PathExists(path)) << i;
     else
@@ -392,11 +413,11 @@ TEST_F(ExtractPackageTest, CraftedZip64EntryCountIsReportedAsDamage) {
 TEST_F(ExtractPackageTest, FilesAlreadyInPlaceAreLeftOut) {
   const WString installed = scratch.path + u"installed" + sep;
   ASSERT_TRUE(WriteWholeFile(installed + u"same.txt", "same bytes"));
-  ASSERT_TRUE(WriteWholeFile(installed + u"d" + sep + u"same.bin", std::string(300000, 's')));
+  ASSERT_TRUE(WriteWholeFile(EntryDestination(installed, "d/深/层/same.bin"), std::string(300000, 's')));
   ASSERT_TRUE(WriteWholeFile(installed + u"changed.txt", "old bytes!"));
   ASSERT_TRUE(WriteWholeFile(installed + u"empty.txt", ""));
   ASSERT_TRUE(MakeZip(archive, {{"same.txt", "same bytes"},
-                                {"d/same.bin", std::string(300000, 's')},
+                                {"d\\深/层\\same.bin", std::string(300000, 's')},
                                 {"changed.txt", "new bytes!"},
                                 {"empty.txt", ""},
                                 {"new.txt", "new"}}));

@@ -179,8 +179,9 @@ class InstallFixture : public ::testing::Test {
     return ReadRegistryString(RegistryHive::kCurrentUser, UninstallKey(), name);
   }
 
-  // The good package: the recorder as the product, folders and files with Chinese names, and the
-  // registration probe as the DLL the profile registers (where DLLs are registered).
+  // The good package: the recorder as the product, folders three levels deep and files with
+  // Chinese names, and the registration probe as the DLL the profile registers (where DLLs are
+  // registered).
   std::vector<ZipItem> GoodItems() {
     std::vector<ZipItem> items = {
         {"Common/", ""},
@@ -189,6 +190,8 @@ class InstallFixture : public ::testing::Test {
         {"Common/settings.ini", "[a]\nb=c\n"},
         {"empty.dat", ""},
     };
+    const std::vector<ZipItem> nested = NestedItems();
+    items.insert(items.end(), nested.begin(), nested.end());
     items.push_back({Utf16ToUtf8(kMainExe), ReadWholeFile(RecorderProgram()), kUnixExecutable, true});
     if (!RegisterProbeDll().empty())
       items.push_back({"Rtf/beconv.dll", ReadWholeFile(RegisterProbeDll())});
@@ -269,7 +272,7 @@ class InstallFixture : public ::testing::Test {
     const std::string dir = Utf16ToUtf8(context.installDir);
     for (const ZipItem& item : items) {
       if (item.name.back() == '/') continue;
-      EXPECT_EQ(ReadWholeFile(context.installDir + Utf8ToUtf16(item.name)), item.data) << item.name;
+      EXPECT_EQ(ReadWholeFile(EntryDestination(context.installDir, item.name)), item.data) << item.name;
     }
 
     std::map<std::string, std::string> ini = IniValues();
@@ -536,16 +539,20 @@ class CancellingSink : public RecordingSink {
 class ReinstallTest : public InstallFixture,
                       public ::testing::WithParamInterface<ReinstallCase> {
  protected:
-  // Version A, or B with other bytes in every shared file, a file of its own, and one file less.
-  // Without the registration probe: what it and the started product write would race with the
-  // comparison of the folder.
+  // A file three folders deep that each version holds with other bytes.
+  static constexpr char kDeepFile[] = "translations\\语言\\繁體中文\\介面.qm";
+
+  // Version A, or B with other bytes in the shared files (those deep in folders among them), a
+  // file of its own, and one file less. Without the registration probe: what it and the started
+  // product write would race with the comparison of the folder.
   std::vector<ZipItem> Version(char which) {
     std::vector<ZipItem> items = GoodItems();
     items.erase(std::remove_if(items.begin(), items.end(),
                                [](const ZipItem& item) { return item.name == "Rtf/beconv.dll"; }),
                 items.end());
     for (ZipItem& item : items)
-      if (item.name == "文档/说明.txt" || item.name == "Common/settings.ini")
+      if (item.name == "文档/说明.txt" || item.name == "Common/settings.ini" ||
+          item.name == kDeepFile || item.name == "plugins\\platforms\\qwindows.dll")
         item.data += std::string("version ") + which + "\n";
     items.push_back({std::string("only-") + which + ".txt", std::string(300, which)});
     return items;
@@ -619,7 +626,7 @@ TEST_P(ReinstallTest, LeavesThePreviousVersionWhole) {
       itemsOfB.push_back({"damaged.bin", "DAMAGE-ME" + std::string(2000, 'd'), 0, false, true});
       break;
     case Breakage::kFileCannotBeReplaced:
-      if (!pinned.Hold(context.installDir + u"文档" + sep + u"说明.txt"))
+      if (!pinned.Hold(EntryDestination(context.installDir, kDeepFile)))
         GTEST_SKIP() << "a file cannot be pinned here (Linux needs root for a bind mount)";
       break;
     case Breakage::kDiskFull: {
@@ -705,6 +712,9 @@ std::map<std::string, std::string> Tree(const WString& root) {
 
 std::vector<RawZipEntry> StreamedItems() {
   std::vector<RawZipEntry> items = {
+      {"plugins/imageformats/qjpeg.dll", RandomBytes(3000, 5), true},
+      {"translations\\语言\\简体中文\\界面.qm", "简体中文界面\n"},
+      {"资源\\图标/大\\应用.png", "\x89PNG", true},
       {"bin/", ""},
       {"bin/app", "program", true, false, false, 0100755},
       {"文档/说明.txt", "青禾 readme\n", true},
@@ -726,7 +736,9 @@ TEST_F(InstallSessionTest, StreamingGivesTheClassicTree) {
   std::vector<RawZipEntry> items = StreamedItems();
   // The followed entries first, the padding that keeps the transfer going before the descriptor
   // entries.
-  items.insert(items.begin() + 8, {"padding.bin", RandomBytes(kPacedBytesPerSecond, 3)});
+  items.insert(std::find_if(items.begin(), items.end(),
+                            [](const RawZipEntry& item) { return item.descriptor; }),
+               {"padding.bin", RandomBytes(kPacedBytesPerSecond, 3)});
   const std::string bytes = RawZip(items);
   std::vector<WString> served;
   settings.packageUrl = test_server::Url(ServePaced(bytes, served, ""));
@@ -848,6 +860,9 @@ TEST_F(InstallSessionTest, DroppedTransferEndsWhole) {
     EXPECT_TRUE(ReadWholeFile(context.installDir + u"tail.txt") == std::string(30000, 't')) << c.query;
     EXPECT_TRUE(ReadWholeFile(context.installDir + u"stored.bin") == RandomBytes(5000, 1)) << c.query;
     EXPECT_EQ(ReadWholeFile(context.installDir + u"bin" + sep + u"app"), "program") << c.query;
+    EXPECT_EQ(ReadWholeFile(EntryDestination(context.installDir, "translations/语言/简体中文/界面.qm")),
+              "简体中文界面\n")
+        << c.query;
     for (const WString& path : served) DeleteFilePath(path);
   }
 }

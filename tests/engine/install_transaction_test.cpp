@@ -57,19 +57,30 @@ class InstallTransactionTest : public ::testing::TestWithParam<CutCase> {
     RegistryRoot(RegistryHive::kCurrentUser).DeleteTree(key);
   }
 
-  // Version A: two files, one in a folder, a main.ini and its Uninstall value.
+  // Version A: files at the top, in a folder and three folders deep, a main.ini and its
+  // Uninstall value.
   void InstallA() {
     ASSERT_TRUE(WriteWholeFile(installDir + u"app.exe", "A program"));
     ASSERT_TRUE(WriteWholeFile(installDir + u"lib" + sep + u"a.dll", "A library"));
+    ASSERT_TRUE(WriteWholeFile(Deep(installDir, u"界面.qm"), "A translation"));
+    ASSERT_TRUE(WriteWholeFile(Deep(installDir, u"旧.qm"), "A only"));
     ASSERT_TRUE(WriteWholeFile(installDir + u"main.ini", "[info]\nInstDt=A\n"));
     ASSERT_TRUE(RegistryRoot(RegistryHive::kCurrentUser).WriteString(key, "DisplayVersion", "A"));
   }
 
-  // Version B staged: a changed file, a new file in an existing folder, a new folder.
+  // Version B staged: changed files (one three folders deep), a new file in an existing folder,
+  // new folders (one holding two more levels).
   void StageB(const WString& staging) {
     ASSERT_TRUE(WriteWholeFile(staging + u"app.exe", "B program"));
     ASSERT_TRUE(WriteWholeFile(staging + u"lib" + sep + u"b.dll", "B library"));
     ASSERT_TRUE(WriteWholeFile(staging + u"新" + sep + u"x.txt", "B only"));
+    ASSERT_TRUE(WriteWholeFile(Deep(staging, u"界面.qm"), "B translation"));
+    ASSERT_TRUE(WriteWholeFile(staging + u"新" + sep + u"二" + sep + u"三" + sep + u"y.txt", "B deep"));
+  }
+
+  // A file three folders below `folder`.
+  WString Deep(const WString& folder, const WString& name) const {
+    return folder + u"translations" + sep + u"语言" + sep + u"简体中文" + sep + name;
   }
 
   std::map<std::string, std::string> Files() {
@@ -193,7 +204,10 @@ TEST_F(InstallTransactionTest, CommitAndRollBack) {
   }
   EXPECT_EQ(ReadWholeFile(installDir + u"app.exe"), "B program");
   EXPECT_EQ(ReadWholeFile(installDir + u"新" + sep + u"x.txt"), "B only");
+  EXPECT_EQ(ReadWholeFile(installDir + u"新" + sep + u"二" + sep + u"三" + sep + u"y.txt"), "B deep");
+  EXPECT_EQ(ReadWholeFile(Deep(installDir, u"界面.qm")), "B translation");
   EXPECT_EQ(ReadWholeFile(installDir + u"lib" + sep + u"a.dll"), "A library");  // not in B: stays
+  EXPECT_EQ(ReadWholeFile(Deep(installDir, u"旧.qm")), "A only");
   EXPECT_EQ(FolderNames(scratch.path + u"parent"), std::vector<WString>{u"产品 dir"});
   EXPECT_FALSE(PathExists(note));
 }

@@ -85,9 +85,13 @@ TEST(Probes, LocalAppDataEndsWithOneSeparator) {
 
 TEST(Probes, CreateFolderMakesEveryLevel) {
   WString base = GetLocalAppDataFolder() + u"qh-create-folder-test";
-  WString deep = base + u"\\a\\b";
-  EXPECT_TRUE(CreateFolder(deep));
-  EXPECT_TRUE(CreateFolder(deep));  // existing folder
+  // Either separator, as the file functions take them (Windows's shell takes only "\\").
+  for (const char16_t* below : {u"\\a\\b", u"/c/深/层", u"\\d/e\\f", u"/g/h/"}) {
+    const WString deep = base + below;
+    EXPECT_TRUE(CreateFolder(deep)) << Utf16ToUtf8(deep);
+    EXPECT_TRUE(IsFolder(deep)) << Utf16ToUtf8(deep);
+    EXPECT_TRUE(CreateFolder(deep)) << Utf16ToUtf8(deep);  // existing folder
+  }
   EXPECT_FALSE(CreateFolder(u"Q:\\no\\such\\drive\\here"));
 }
 

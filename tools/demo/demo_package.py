@@ -20,7 +20,8 @@ README = """青禾PDF转换器 (演示版)
 This is the installer demo's product: pdfdesk.exe only records that it was started.
 """
 
-# Name inside the archive -> (text, Unix mode). Folders end with "/".
+# Name inside the archive -> (text, Unix mode). Folders end with "/". Folders go three levels
+# deep, and some names are written with "\\" as Windows archivers write them.
 ENTRIES = {
     "pdfdesk.exe": (PRODUCT_SCRIPT, 0o100755),
     "文档/": ("", 0o40755),
@@ -30,6 +31,9 @@ ENTRIES = {
     "Common/settings.ini": ("[convert]\nformat=docx\nlanguage=zh-CN\n", 0o100644),
     "data/字体/说明.txt": ("字体文件在正式版中提供。\n", 0o100644),
     "插件/": ("", 0o40755),
+    "插件/图像格式/jpeg/说明.txt": ("JPEG 图像格式插件在正式版中提供。\n", 0o100644),
+    "插件\\导出\\文档格式\\docx.ini": ("[docx]\nversion=2016\n", 0o100644),
+    "翻译\\语言/简体中文\\界面.txt": ("安装=安装\n取消=取消\n", 0o100644),
 }
 
 

@@ -37,7 +37,8 @@ def check_files(folder, package):
     with zipfile.ZipFile(package) as archive:
         for entry in archive.infolist():
             entries += 1
-            path = os.path.join(folder, entry.filename)
+            # Either separator is a folder level, as the installer reads names.
+            path = os.path.join(folder, entry.filename.replace("\\", "/"))
             if entry.is_dir():
                 if not os.path.isdir(path):
                     problems.append(f"folder {entry.filename} missing")
