@@ -55,6 +55,7 @@ add_compile_options(-ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
 
 # Linked into each shipped program by qh_harden_program.
 add_library(qh_dll_search OBJECT ${QH_PLATFORM}/dll_search_win.cpp)
+add_library(qh_terminate_handler OBJECT ${QH_PLATFORM}/terminate_handler_win.cpp)
 
 # The time stamp in the PE header: SOURCE_DATE_EPOCH when it is set (the linker reads it), none
 # otherwise. Its value is kept in a file the shipped programs' links depend on, so a changed value
@@ -69,7 +70,7 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/source-date-epoch.txt CONTENT "${qh_so
 
 # qh_harden_program(TARGET): makes TARGET a shipped program as described above.
 function(qh_harden_program target)
-  target_link_libraries(${target} PRIVATE qh_dll_search)
+  target_link_libraries(${target} PRIVATE qh_dll_search qh_terminate_handler)
   # Searched before mingw's own folder: -lgdiplus and the like find the delay-load stand-ins. The
   # folder is given relative to the build tree, where links run, so that no path of the build tree
   # reaches the linker's ordering of import sections.
