@@ -29,32 +29,63 @@ if(WIN32)
   qh_cross_prefix(expat_prefix expat)
   qh_cross_prefix(deflate_prefix libdeflate)
 
+  # The C libraries as linked: on 32-bit Windows without their unwind tables. No exception is
+  # thrown in C, and what they call back in our code throws nothing they would have to pass on
+  # (docs/hardened-build.md). The tables are not only dead weight there: the linker keeps every
+  # .eh_frame section whole, and with it every function the tables describe, used or not.
+  # 64-bit Windows unwinds through .pdata, which stays.
+  function(qh_c_library out lib)
+    if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
+      set(${out} ${lib} PARENT_SCOPE)
+      return()
+    endif()
+    string(SHA256 key ${lib})
+    string(SUBSTRING ${key} 0 12 key)
+    get_filename_component(name ${lib} NAME)
+    set(copy ${CMAKE_BINARY_DIR}/c-libraries/${key}/${name})
+    if(NOT EXISTS ${copy} OR ${lib} IS_NEWER_THAN ${copy})
+      file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/c-libraries/${key})
+      execute_process(COMMAND ${QH_MINGW_TRIPLET}-objcopy --remove-section=.eh_frame ${lib} ${copy}
+                      RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        file(REMOVE ${copy})
+        message(FATAL_ERROR "taking the unwind tables out of ${lib} failed")
+      endif()
+    endif()
+    set(${out} ${copy} PARENT_SCOPE)
+  endfunction()
+  qh_c_library(zlib_lib /usr/${QH_MINGW_TRIPLET}/lib/libz.a)
+  qh_c_library(curl_lib ${curl_prefix}/lib/libcurl.a)
+  qh_c_library(cares_lib ${cares_prefix}/lib/libcares.a)
+  qh_c_library(minizip_lib ${minizip_prefix}/lib/libminizip.a)
+  qh_c_library(deflate_lib ${deflate_prefix}/lib/libdeflate.a)
+  qh_c_library(expat_lib ${expat_prefix}/lib/libexpat.a)
+
   add_library(qh_zlib INTERFACE)
-  target_link_libraries(qh_zlib INTERFACE /usr/${QH_MINGW_TRIPLET}/lib/libz.a)
+  target_link_libraries(qh_zlib INTERFACE ${zlib_lib})
 
   add_library(qh_curl INTERFACE)
   target_include_directories(qh_curl SYSTEM INTERFACE ${curl_prefix}/include)
   target_compile_definitions(qh_curl INTERFACE CURL_STATICLIB)
-  target_link_libraries(qh_curl INTERFACE ${curl_prefix}/lib/libcurl.a qh_zlib
-                        bcrypt advapi32 crypt32 ws2_32)
+  target_link_libraries(qh_curl INTERFACE ${curl_lib} qh_zlib bcrypt advapi32 crypt32 ws2_32)
 
   add_library(qh_cares INTERFACE)
   target_include_directories(qh_cares SYSTEM INTERFACE ${cares_prefix}/include)
   target_compile_definitions(qh_cares INTERFACE CARES_STATICLIB)
-  target_link_libraries(qh_cares INTERFACE ${cares_prefix}/lib/libcares.a iphlpapi advapi32 ws2_32)
+  target_link_libraries(qh_cares INTERFACE ${cares_lib} iphlpapi advapi32 ws2_32)
 
   add_library(qh_minizip INTERFACE)
   target_include_directories(qh_minizip SYSTEM INTERFACE ${minizip_prefix}/include)
-  target_link_libraries(qh_minizip INTERFACE ${minizip_prefix}/lib/libminizip.a qh_zlib)
+  target_link_libraries(qh_minizip INTERFACE ${minizip_lib} qh_zlib)
 
   add_library(qh_deflate INTERFACE)
   target_include_directories(qh_deflate SYSTEM INTERFACE ${deflate_prefix}/include)
-  target_link_libraries(qh_deflate INTERFACE ${deflate_prefix}/lib/libdeflate.a)
+  target_link_libraries(qh_deflate INTERFACE ${deflate_lib})
 
   add_library(qh_expat INTERFACE)
   target_include_directories(qh_expat SYSTEM INTERFACE ${expat_prefix}/include)
   target_compile_definitions(qh_expat INTERFACE XML_STATIC)
-  target_link_libraries(qh_expat INTERFACE ${expat_prefix}/lib/libexpat.a)
+  target_link_libraries(qh_expat INTERFACE ${expat_lib})
 
   # GoogleTest from Debian's sources, compiled with the cross compiler.
   set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)

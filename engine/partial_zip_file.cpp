@@ -1,11 +1,13 @@
 // The bytes of an archive still arriving, followed by a directory made for them, as one file for
-// minizip. Portable: the file is read through the C runtime.
+// minizip. Portable: the file is read through the C runtime. minizip is C: these functions throw
+// nothing into it, a failed allocation is a failed open or read.
 #include <minizip/unzip.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "engine/zip_file.h"
@@ -50,10 +52,17 @@ voidpf ZCALLBACK Open(voidpf, const void* source, int) {
   const auto* from = static_cast<const PartialSource*>(source);
   std::FILE* file = OpenFileSharedForReading(*from->path);
   if (!file) return nullptr;
-  auto* partial = new PartialFile;
+  PartialFile* partial = nullptr;
+  try {
+    partial = new PartialFile;
+    partial->tail = *from->tail;
+  } catch (const std::bad_alloc&) {
+    delete partial;
+    std::fclose(file);
+    return nullptr;
+  }
   partial->file = file;
   partial->length = from->length;
-  partial->tail = *from->tail;
   return partial;
 }
 
@@ -82,7 +91,13 @@ uLong ZCALLBACK Read(voidpf, voidpf stream, void* buffer, uLong size) {
         continue;
       }
       // Never past `length`: the bytes after it may still be on their way.
-      f->window.resize(static_cast<size_t>(std::min<uint64_t>(kWindowSize, f->length - f->position)));
+      try {
+        f->window.resize(
+            static_cast<size_t>(std::min<uint64_t>(kWindowSize, f->length - f->position)));
+      } catch (const std::bad_alloc&) {
+        f->failed = true;
+        break;
+      }
       f->windowStart = f->position;
       if (!f->ReadFile(f->window.data(), f->window.size())) {
         f->window.clear();

@@ -3,6 +3,7 @@
 #include <minizip/unzip.h>
 
 #include <cstring>
+#include <new>
 
 #include "ui/resource/resource_path.h"
 
@@ -10,14 +11,14 @@ namespace ui {
 
 namespace {
 
-// minizip's file interface over bytes in memory.
+// minizip's file interface over bytes in memory. minizip is C: nothing it calls may throw.
 struct MemoryFile {
   const std::string_view* bytes;
   ZPOS64_T pos;
 };
 
 voidpf ZCALLBACK MemOpen(voidpf opaque, const void*, int) {
-  return new MemoryFile{static_cast<const std::string_view*>(opaque), 0};
+  return new (std::nothrow) MemoryFile{static_cast<const std::string_view*>(opaque), 0};
 }
 
 uLong ZCALLBACK MemRead(voidpf, voidpf stream, void* buf, uLong size) {
