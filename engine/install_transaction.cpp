@@ -6,6 +6,7 @@
 #include "engine/install_phase_hook.h"
 #include "sys/disk_flush.h"
 #include "sys/environment.h"
+#include "sys/file_error.h"
 #include "sys/file_system.h"
 #include "sys/file_tree.h"
 
@@ -118,7 +119,7 @@ bool InstallTransaction::Begin(std::string& reason) {
   const WString& installDir = journal_.installDir;
   journal_.freshInstall = !IsFolder(installDir) || FolderIsEmpty(installDir);
   if (!CreateFolder(installDir)) {
-    reason = "the install folder could not be made";
+    reason = "the install folder could not be made: " + LastFileError().Text();
     return false;
   }
   run_ = RunFolderFor(installDir, RandomTag());
@@ -164,12 +165,12 @@ bool InstallTransaction::Swap(std::string& reason) {
     if (Exists(target)) {
       const WString parent = ParentOf(name);
       if ((!parent.empty() && !CreateFolder(backup + parent)) || !RenamePath(target, backup + name)) {
-        reason = "could not move aside " + Utf16ToUtf8(target);
+        reason = "could not move aside " + Utf16ToUtf8(target) + ": " + LastFileError().Text();
         return false;
       }
     }
     if (!RenamePath(staging_ + name, target)) {
-      reason = "could not move in " + Utf16ToUtf8(target);
+      reason = "could not move in " + Utf16ToUtf8(target) + ": " + LastFileError().Text();
       return false;
     }
     if (i == 0) InstallPhaseReached("swapping");

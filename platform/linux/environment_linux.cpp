@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/linux/kept_file_error.h"
 #include "platform/linux/own_version.h"
 #include "sys/environment.h"
 
@@ -70,12 +71,18 @@ bool CreateFolder(const WString& path) {
   std::string p = Utf16ToUtf8(path);
   for (char& c : p)
     if (c == '\\') c = '/';
-  if (p.empty() || p[0] != '/') return false;  // only absolute paths name a place
+  if (p.empty() || p[0] != '/') {  // only absolute paths name a place
+    KeepFileError(ENOENT);
+    return false;
+  }
   for (size_t pos = 1; pos <= p.size(); ++pos) {
     if (pos != p.size() && p[pos] != '/') continue;
     std::string part = p.substr(0, pos);
-    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return FailWithErrno();
   }
   struct stat st;
-  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (stat(p.c_str(), &st) != 0) return FailWithErrno();
+  if (S_ISDIR(st.st_mode)) return true;
+  KeepFileError(ENOTDIR);
+  return false;
 }

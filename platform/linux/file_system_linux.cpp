@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/linux/kept_file_error.h"
 #include "platform/linux/native_path.h"
 #include "platform/linux/trusted_folder.h"
 #include "sys/disk_flush.h"
@@ -34,41 +35,48 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;
 }
 
-// Copies a regular file to a new file (kept only when complete), then removes the source.
+// Copies a regular file to a new file (kept only when complete), then removes the source. False
+// with errno set by the call that failed.
 bool CopyThenRemove(const std::string& from, const std::string& to) {
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (in < 0) return false;
   struct stat st;
-  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const bool statted = fstat(in, &st) == 0;
+  if (!statted || !S_ISREG(st.st_mode)) {
+    const int error = statted ? EXDEV : errno;  // only files are copied
     close(in);
+    errno = error;
     return false;
   }
   int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
   if (out < 0) {
+    const int error = errno;
     close(in);
+    errno = error;
     return false;
   }
   char buffer[64 * 1024];
-  bool ok = true;
+  int error = 0;
   for (;;) {
     ssize_t n = read(in, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      ok = n == 0;
+      if (n < 0) error = errno;
       break;
     }
-    for (ssize_t done = 0; ok && done < n;) {
+    for (ssize_t done = 0; !error && done < n;) {
       ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
-      ok = w > 0;
+      if (w <= 0) error = w < 0 ? errno : ENOSPC;
       done += w > 0 ? w : 0;
     }
-    if (!ok) break;
+    if (error) break;
   }
   close(in);
-  if (close(out) != 0) ok = false;
-  if (!ok) {
+  if (close(out) != 0 && !error) error = errno;
+  if (error) {
     unlink(to.c_str());
+    errno = error;
     return false;
   }
   return unlink(from.c_str()) == 0;
@@ -85,34 +93,43 @@ void RemoveTempFolder() {
 bool ApplyFileMode(const WString& path, uint32_t attributes, uint32_t unixMode) {
   const std::string p = NativePath(path);
   struct stat st;
-  if (lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (lstat(p.c_str(), &st) != 0) return FailWithErrno();
+  if (!S_ISREG(st.st_mode)) {
+    KeepFileError(EISDIR);
+    return false;
+  }
   mode_t mode = st.st_mode & (unixMode ? (unixMode & 0777) : 0666);
   if (attributes & kFileReadOnly) mode &= 07555;
-  return mode == (st.st_mode & 07777) || chmod(p.c_str(), mode) == 0;
+  return mode == (st.st_mode & 07777) || chmod(p.c_str(), mode) == 0 || FailWithErrno();
 }
 
 bool DeleteFilePath(const WString& path) {
   std::string p = NativePath(path);
   struct stat st;
-  if (lstat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  return unlink(p.c_str()) == 0;
+  if (lstat(p.c_str(), &st) != 0) return FailWithErrno();
+  if (S_ISDIR(st.st_mode)) {
+    KeepFileError(EISDIR);
+    return false;
+  }
+  return unlink(p.c_str()) == 0 || FailWithErrno();
 }
 
 bool RenamePath(const WString& from, const WString& to) {
-  return RenameNoReplace(NativePath(from), NativePath(to));
+  return RenameNoReplace(NativePath(from), NativePath(to)) || FailWithErrno();
 }
 
 bool MovePath(const WString& from, const WString& to) {
   std::string f = NativePath(from), t = NativePath(to);
   if (RenameNoReplace(f, t)) return true;
-  return errno == EXDEV && CopyThenRemove(f, t);
+  if (errno != EXDEV) return FailWithErrno();
+  return CopyThenRemove(f, t) || FailWithErrno();
 }
 
 bool DeleteAtRestart(const WString& path) {
   std::string p = NativePath(path);
   struct stat st;
-  if (lstat(p.c_str(), &st) != 0) return false;
-  return (S_ISDIR(st.st_mode) ? rmdir(p.c_str()) : unlink(p.c_str())) == 0;
+  if (lstat(p.c_str(), &st) != 0) return FailWithErrno();
+  return (S_ISDIR(st.st_mode) ? rmdir(p.c_str()) : unlink(p.c_str())) == 0 || FailWithErrno();
 }
 
 bool PathExists(const WString& path) {
@@ -169,10 +186,11 @@ bool NewFile::Create(const WString& path, uint32_t attributes, uint32_t unixMode
   int fd = open(p.c_str(), flags, mode);
   if (fd < 0 && errno == ENOENT) {
     size_t cut = p.rfind('/');
-    if (cut != std::string::npos && cut > 0 && CreateFolder(Utf8ToUtf16(p.substr(0, cut))))
-      fd = open(p.c_str(), flags, mode);
+    if (cut == std::string::npos || cut == 0) return FailWithErrno();
+    if (!CreateFolder(Utf8ToUtf16(p.substr(0, cut)))) return false;  // it kept its reason
+    fd = open(p.c_str(), flags, mode);
   }
-  if (fd < 0) return false;
+  if (fd < 0) return FailWithErrno();
   struct stat st;
   if ((attributes & kFileReadOnly) && fstat(fd, &st) == 0) fchmod(fd, st.st_mode & 07555);
   handle_ = fd;
@@ -186,6 +204,7 @@ bool NewFile::Write(const void* data, size_t size) {
     ssize_t n = write(static_cast<int>(handle_), p, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      KeepFileError(n < 0 ? errno : ENOSPC);
       failed_ = true;
       return false;
     }
@@ -202,7 +221,7 @@ bool NewFile::SetTimes(const FileTimes& times) {
   ts[0].tv_nsec = times.access ? 0 : UTIME_OMIT;
   ts[1].tv_sec = times.modification;
   ts[1].tv_nsec = times.modification ? 0 : UTIME_OMIT;
-  return futimens(static_cast<int>(handle_), ts) == 0;
+  return futimens(static_cast<int>(handle_), ts) == 0 || FailWithErrno();
 }
 
 bool NewFile::Close() {
@@ -211,7 +230,7 @@ bool NewFile::Close() {
   // The data sets off for the disk now, while the rest of the package arrives, so that the flush
   // before the commit finds little left to wait for. Only a hint: errors show at that flush.
   if (!failed_ && DiskFlushing()) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-  bool ok = close(fd) == 0 && !failed_;
+  const bool closed = close(fd) == 0 || FailWithErrno();
   handle_ = -1;
-  return ok;
+  return closed && !failed_;
 }

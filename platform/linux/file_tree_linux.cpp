@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/kept_file_error.h"
 #include "platform/linux/native_path.h"
 #include "sys/file_tree.h"
 
@@ -23,7 +24,10 @@ bool WriteAll(int fd, const std::string& bytes) {
   while (done < bytes.size()) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
     done += static_cast<size_t>(n);
   }
   return true;
@@ -36,19 +40,24 @@ void SyncPath(const std::string& folder) {
   close(fd);
 }
 
+// False with the reason of the first thing that could not go kept.
 bool RemoveNative(const std::string& path) {
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-  if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0;
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT || FailWithErrno();
+  if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0 || FailWithErrno();
   DIR* dir = opendir(path.c_str());
-  if (!dir) return false;
+  if (!dir) return FailWithErrno();
   bool all = true;
   while (dirent* entry = readdir(dir)) {
     if (!strcmp(entry->d_name, ".") || !strcmp(entry->d_name, "..")) continue;
     all = RemoveNative(path + "/" + entry->d_name) && all;
   }
   closedir(dir);
-  return rmdir(path.c_str()) == 0 && all;
+  if (!all) {
+    rmdir(path.c_str());  // cannot succeed; the first reason stays
+    return false;
+  }
+  return rmdir(path.c_str()) == 0 || FailWithErrno();
 }
 
 }  // namespace
@@ -57,7 +66,7 @@ bool ListFolder(const WString& folder, std::vector<FolderItem>& items) {
   items.clear();
   const std::string path = WithoutTrailingSlash(NativePath(folder));
   DIR* dir = opendir(path.c_str());
-  if (!dir) return false;
+  if (!dir) return FailWithErrno();
   while (dirent* entry = readdir(dir)) {
     if (!strcmp(entry->d_name, ".") || !strcmp(entry->d_name, "..")) continue;
     struct stat st;
@@ -70,7 +79,7 @@ bool ListFolder(const WString& folder, std::vector<FolderItem>& items) {
 }
 
 bool RemoveEmptyFolder(const WString& folder) {
-  return rmdir(WithoutTrailingSlash(NativePath(folder)).c_str()) == 0;
+  return rmdir(WithoutTrailingSlash(NativePath(folder)).c_str()) == 0 || FailWithErrno();
 }
 
 bool RemoveTree(const WString& path) {
@@ -83,12 +92,24 @@ bool WriteFileDurably(const WString& path, const std::string& bytes) {
   const std::string folder = cut == std::string::npos ? "." : target.substr(0, cut ? cut : 1);
   std::string temporary = target + ".XXXXXX";
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(temporary.c_str(), target.c_str()) == 0;
+  if (fd < 0) return FailWithErrno();
+  // A file replaced keeps its permission bits (mkostemp makes 0600); a new one stays private.
+  struct stat old;
+  bool ok = (lstat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode) ||
+             fchmod(fd, old.st_mode & 07777) == 0) &&
+            WriteAll(fd, bytes) && fsync(fd) == 0;
+  int error = ok ? 0 : errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && rename(temporary.c_str(), target.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
   if (!ok) {
     unlink(temporary.c_str());
+    KeepFileError(error);
     return false;
   }
   SyncPath(folder);
@@ -98,20 +119,24 @@ bool WriteFileDurably(const WString& path, const std::string& bytes) {
 bool ReadSmallFile(const WString& path, std::string& bytes, size_t limit) {
   bytes.clear();
   int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
+  if (fd < 0) return FailWithErrno();
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= limit;
+  int error = 0;
+  if (fstat(fd, &st) != 0) error = errno;
+  else if (!S_ISREG(st.st_mode)) error = EISDIR;
+  else if (static_cast<size_t>(st.st_size) > limit) error = EFBIG;
   char buffer[4096];
-  while (ok) {
+  while (!error) {
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
+    if (n < 0) error = errno;
     if (n <= 0) break;
     bytes.append(buffer, static_cast<size_t>(n));
-    ok = bytes.size() <= limit;
+    if (bytes.size() > limit) error = EFBIG;
   }
   close(fd);
-  return ok;
+  if (error) KeepFileError(error);
+  return !error;
 }
 
 void SyncFolder(const WString& folder) { SyncPath(WithoutTrailingSlash(NativePath(folder))); }

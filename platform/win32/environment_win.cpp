@@ -7,6 +7,7 @@
 // The probe has the name of a Win32 macro.
 #undef GetModuleFileName
 
+#include "platform/win32/kept_file_error.h"
 #include "sys/environment.h"
 
 namespace {
@@ -135,5 +136,12 @@ bool CreateFolder(const WString& path) {
   for (char16_t& c : native)
     if (c == u'/') c = u'\\';
   int r = SHCreateDirectoryExW(nullptr, reinterpret_cast<const wchar_t*>(native.c_str()), nullptr);
-  return r == ERROR_SUCCESS || r == ERROR_FILE_EXISTS || r == ERROR_ALREADY_EXISTS;
+  if (r == ERROR_SUCCESS) return true;
+  // An existing name counts only when it is a folder.
+  if (r == ERROR_FILE_EXISTS || r == ERROR_ALREADY_EXISTS) {
+    const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(native.c_str()));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  }
+  KeepFileError(static_cast<DWORD>(r));
+  return false;
 }

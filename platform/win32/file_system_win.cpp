@@ -1,8 +1,7 @@
 // File operations through the Win32 API and the C runtime, results passed on as they come.
 #include <windows.h>
 
-#include <stdio.h>
-
+#include "platform/win32/kept_file_error.h"
 #include "platform/win32/wide_path.h"
 #include "sys/environment.h"
 #include "sys/file_system.h"
@@ -23,17 +22,22 @@ HANDLE Handle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
 bool ApplyFileMode(const WString& path, uint32_t attributes, uint32_t) {
   const DWORD flags = attributes & (kFileReadOnly | kFileHidden | kFileSystem | kFileArchive);
-  return flags == 0 || SetFileAttributesW(W(path), flags) != 0;
+  return flags == 0 || SetFileAttributesW(W(path), flags) != 0 || FailWithLastError();
 }
 
-bool DeleteFilePath(const WString& path) { return DeleteFileW(W(path)) != 0; }
+bool DeleteFilePath(const WString& path) { return DeleteFileW(W(path)) != 0 || FailWithLastError(); }
 
-bool RenamePath(const WString& from, const WString& to) { return _wrename(W(from), W(to)) == 0; }
+// MoveFileExW without flags: never replacing, and never copying to another volume.
+bool RenamePath(const WString& from, const WString& to) {
+  return MoveFileExW(W(from), W(to), 0) != 0 || FailWithLastError();
+}
 
-bool MovePath(const WString& from, const WString& to) { return MoveFileW(W(from), W(to)) != 0; }
+bool MovePath(const WString& from, const WString& to) {
+  return MoveFileW(W(from), W(to)) != 0 || FailWithLastError();
+}
 
 bool DeleteAtRestart(const WString& path) {
-  return MoveFileExW(W(path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+  return MoveFileExW(W(path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0 || FailWithLastError();
 }
 
 bool PathExists(const WString& path) { return GetFileAttributesW(W(path)) != INVALID_FILE_ATTRIBUTES; }
@@ -69,10 +73,11 @@ bool NewFile::Create(const WString& path, uint32_t attributes, uint32_t) {
   HANDLE h = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND) {
     size_t cut = path.find_last_of(u"\\/");
-    if (cut != WString::npos && CreateFolder(path.substr(0, cut)))
-      h = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, flags, nullptr);
+    if (cut == WString::npos) return FailWithLastError();
+    if (!CreateFolder(path.substr(0, cut))) return false;  // it kept its reason
+    h = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, flags, nullptr);
   }
-  if (h == INVALID_HANDLE_VALUE) return false;
+  if (h == INVALID_HANDLE_VALUE) return FailWithLastError();
   handle_ = reinterpret_cast<intptr_t>(h);
   return true;
 }
@@ -84,6 +89,8 @@ bool NewFile::Write(const void* data, size_t size) {
     DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
     DWORD written = 0;
     if (!WriteFile(Handle(handle_), p, chunk, &written, nullptr) || written == 0) {
+      KeepFileError(written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL
+                                                                     : GetLastError());
       failed_ = true;
       return false;
     }
@@ -99,12 +106,13 @@ bool NewFile::SetTimes(const FileTimes& times) {
            modification = ToFileTime(times.modification);
   return SetFileTime(Handle(handle_), times.creation ? &creation : nullptr,
                      times.access ? &access : nullptr,
-                     times.modification ? &modification : nullptr) != 0;
+                     times.modification ? &modification : nullptr) != 0 ||
+         FailWithLastError();
 }
 
 bool NewFile::Close() {
   if (handle_ == -1) return false;
-  bool ok = CloseHandle(Handle(handle_)) != 0 && !failed_;
+  const bool closed = CloseHandle(Handle(handle_)) != 0 || FailWithLastError();
   handle_ = -1;
-  return ok;
+  return closed && !failed_;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/kept_file_error.h"
 #include "platform/win32/wide_path.h"
 #include "sys/file_tree.h"
 
@@ -18,10 +19,15 @@ WString WithoutTrailingSeparator(WString path) {
   return path;
 }
 
+// False with the reason of the first thing that could not go now kept.
 bool Remove(const WString& path) {
   const DWORD attributes = GetFileAttributesW(W(path));
-  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND ||
-                                                    GetLastError() == ERROR_PATH_NOT_FOUND;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+    KeepFileError(error);
+    return false;
+  }
   if (attributes & FILE_ATTRIBUTE_READONLY)
     SetFileAttributesW(W(path), attributes & ~FILE_ATTRIBUTE_READONLY);
   const bool isFolder = attributes & FILE_ATTRIBUTE_DIRECTORY;
@@ -33,7 +39,10 @@ bool Remove(const WString& path) {
     for (const FolderItem& item : items) all = Remove(path + u"\\" + item.name) && all;
   }
   const bool gone = isFolder ? RemoveDirectoryW(W(path)) != 0 : DeleteFileW(W(path)) != 0;
-  if (!gone) MoveFileExW(W(path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  if (!gone) {
+    if (all) KeepFileError(GetLastError());
+    MoveFileExW(W(path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  }
   return gone && all;
 }
 
@@ -78,7 +87,7 @@ bool ListFolder(const WString& folder, std::vector<FolderItem>& items) {
   items.clear();
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW(W(WithoutTrailingSeparator(folder) + u"\\*"), &data);
-  if (find == INVALID_HANDLE_VALUE) return false;
+  if (find == INVALID_HANDLE_VALUE) return FailWithLastError();
   do {
     WString name = FromW(data.cFileName);
     if (name == u"." || name == u"..") continue;
@@ -91,7 +100,7 @@ bool ListFolder(const WString& folder, std::vector<FolderItem>& items) {
 }
 
 bool RemoveEmptyFolder(const WString& folder) {
-  return RemoveDirectoryW(W(WithoutTrailingSeparator(folder))) != 0;
+  return RemoveDirectoryW(W(WithoutTrailingSeparator(folder))) != 0 || FailWithLastError();
 }
 
 bool RemoveTree(const WString& path) { return Remove(WithoutTrailingSeparator(path)); }
@@ -100,14 +109,27 @@ bool WriteFileDurably(const WString& path, const std::string& bytes) {
   const WString temporary = path + u".new";
   HANDLE file = CreateFileW(W(temporary), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) return FailWithLastError();
   DWORD written = 0;
   bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-            written == bytes.size() && FlushFileBuffers(file);
-  ok = CloseHandle(file) && ok;
-  if (ok)
-    ok = MoveFileExW(W(temporary), W(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-  if (!ok) DeleteFileW(W(temporary));
+            FlushFileBuffers(file);
+  DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+  if (ok && written != bytes.size()) {
+    ok = false;
+    error = ERROR_DISK_FULL;
+  }
+  if (!CloseHandle(file) && ok) {
+    ok = false;
+    error = GetLastError();
+  }
+  if (ok && !MoveFileExW(W(temporary), W(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ok = false;
+    error = GetLastError();
+  }
+  if (!ok) {
+    DeleteFileW(W(temporary));
+    KeepFileError(error);
+  }
   return ok;
 }
 
@@ -115,20 +137,28 @@ bool ReadSmallFile(const WString& path, std::string& bytes, size_t limit) {
   bytes.clear();
   HANDLE file = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) return FailWithLastError();
   BY_HANDLE_FILE_INFORMATION info;
-  bool ok = GetFileInformationByHandle(file, &info) &&
-            !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
-            info.nFileSizeHigh == 0 && info.nFileSizeLow <= limit;
-  if (ok) {
+  DWORD error = ERROR_SUCCESS;
+  if (!GetFileInformationByHandle(file, &info))
+    error = GetLastError();
+  else if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+    error = ERROR_ACCESS_DENIED;
+  else if (info.nFileSizeHigh != 0 || info.nFileSizeLow > limit)
+    error = ERROR_FILE_TOO_LARGE;
+  if (error == ERROR_SUCCESS) {
     bytes.resize(info.nFileSizeLow);
     DWORD got = 0;
-    ok = bytes.empty() || (ReadFile(file, bytes.data(), info.nFileSizeLow, &got, nullptr) &&
-                           got == info.nFileSizeLow);
+    if (!bytes.empty() && !ReadFile(file, bytes.data(), info.nFileSizeLow, &got, nullptr))
+      error = GetLastError();
+    else if (!bytes.empty() && got != info.nFileSizeLow)
+      error = ERROR_HANDLE_EOF;
   }
   CloseHandle(file);
-  if (!ok) bytes.clear();
-  return ok;
+  if (error == ERROR_SUCCESS) return true;
+  bytes.clear();
+  KeepFileError(error);
+  return false;
 }
 
 // NTFS keeps its own metadata journal; MOVEFILE_WRITE_THROUGH covers the state files.
