@@ -42,13 +42,13 @@ bool SilentRequested(const std::vector<WString>& arguments) {
 
 // Before anything else: a run that was cut off (killed, power lost) is finished or undone, and
 // what earlier runs left in the temporary folder goes. Returns a line for the log, or nothing.
-std::string RecoverEarlierRuns() {
+RecoveryReport RecoverEarlierRuns() {
   PrivateFolder::RemoveStale();
-  return RecoverInterruptedRun(InstallerSettings().runNoteFile);
+  return RecoverInterruptedRuns(InstallerSettings().runNoteFile);
 }
 
 int RunSilently(const InstallerOptions& options, const WString& arguments,
-                const std::string& recovery) {
+                const RecoveryReport& recovery) {
   SilentRun run;
   run.options = options;
   run.arguments = arguments;
@@ -63,13 +63,13 @@ int RunSilently(const InstallerOptions& options, const WString& arguments,
 }
 
 int RunWizard(const InstallerOptions& options, const WString& arguments,
-              const std::string& recovery) {
+              const RecoveryReport& recovery) {
   WizardOptions wizard{options.parentFolder, nullptr, std::make_shared<WizardRunState>()};
   if (!options.logPath.empty()) {
     wizard.log = std::make_shared<InstallLog>();
     wizard.log->Open(options.logPath);
     wizard.log->Start(GetOwnFileVersion(), arguments);
-    if (!recovery.empty()) wizard.log->Step(recovery);
+    for (const std::string& line : recovery.lines) wizard.log->Step(line);
   }
   ui::InstallUiLoop();
   bool displayAvailable = true;
@@ -80,6 +80,8 @@ int RunWizard(const InstallerOptions& options, const WString& arguments,
   }
   // The background thread has ended by now: the run's outcome is final.
   int code = wizard.runState->exitCode.load();
+  if (recovery.previousIncomplete && code != kExitInstalled && code != kExitInstalledWithWarnings)
+    code = kExitPreviousIncomplete;
   if (!displayAvailable) {
     code = kExitNoWindow;
     ui::ShowCommandLineMessage(u"No window could be opened: no display is available.\n",
@@ -111,7 +113,7 @@ int main(int argc, char** argv) {
   // Another installer runs: the wizard leaves without a word, an unattended run says so.
   if (!instance.Acquire(kMutexName)) return options.silent ? kExitAlreadyRunning : kExitInstalled;
   const WString line = JoinArguments(arguments);
-  const std::string recovery = RecoverEarlierRuns();
+  const RecoveryReport recovery = RecoverEarlierRuns();
   const int code = options.silent ? RunSilently(options, line, recovery)
                                   : RunWizard(options, line, recovery);
   instance.Release();

@@ -31,7 +31,7 @@ int RunSilentInstall(SilentRun run) {
   InstallLog log;
   if (!run.options.logPath.empty()) log.Open(run.options.logPath);
   log.Start(GetOwnFileVersion(), run.arguments);
-  if (!run.recovery.empty()) log.Step(run.recovery);
+  for (const std::string& line : run.recovery.lines) log.Step(line);
   const WString parent = run.options.parentFolder.empty() ? run.defaultParent
                                                           : run.options.parentFolder;
   run.context.installDir = InstallDirUnder(parent, run.settings.product.productKey);
@@ -43,7 +43,9 @@ int RunSilentInstall(SilentRun run) {
   sink.ReportEvent("inst", std::string());
   sink.ReportEvent("install", "inst");
   const InstallResult result = InstallSession(run.context, run.settings).Run(sink);
-  const int code = ExitCodeFor(result);
+  const int code = ExitCodeForRun(result, run.recovery.previousIncomplete);
+  if (code != ExitCodeFor(result))
+    log.Step("an earlier run left the previous version incomplete, and this run did not install");
   log.Finish(result, code);
   return code;
 }

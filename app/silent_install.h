@@ -5,6 +5,7 @@
 #include "app/installer_options.h"
 #include "engine/install_context.h"
 #include "engine/install_settings.h"
+#include "engine/install_transaction.h"
 #include "net/statistics.h"
 
 // An unattended installation (/S): no window, no question, the same session as the wizard, the
@@ -18,8 +19,9 @@ struct SilentRun {
   InstallSettings settings;
   // Sends an event and returns the server's HTTP status (0: no answer).
   std::function<long(const StatisticsEvent&)> sendEvent;
-  // What the start found of an earlier run that was cut off (RecoverInterruptedRun), for the log.
-  std::string recovery;
+  // What the start found of earlier runs that were cut off (RecoverInterruptedRuns), for the log
+  // and, when it left the previous version incomplete, the exit code of a run that fails.
+  RecoveryReport recovery;
 };
 
 // Runs the installation on the calling thread and returns the process exit code

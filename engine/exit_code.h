@@ -12,6 +12,7 @@ enum InstallerExitCode {
   kExitInstalledWithWarnings = 6,  // installed whole; a shortcut or a registration failed
   kExitLeft = 7,             // the person left before the installation finished (the wizard)
   kExitNoWindow = 8,         // the wizard could not open a window (no display)
+  kExitPreviousIncomplete = 9,  // failed, and the previous version could not be wholly restored
 };
 
 // A few words for the log's last line.
@@ -26,6 +27,7 @@ inline const char* ExitCodeMeaning(int code) {
     case kExitInstalledWithWarnings: return "installed with warnings";
     case kExitLeft: return "left before the installation finished";
     case kExitNoWindow: return "no window could be opened";
+    case kExitPreviousIncomplete: return "the previous version may be incomplete";
   }
   return "unknown";
 }
@@ -38,6 +40,14 @@ inline int ExitCodeFor(InstallResult result) {
     case InstallResult::kPackageDamaged: return kExitPackageDamaged;
     case InstallResult::kCannotWrite: return kExitCannotWrite;
     case InstallResult::kCancelled: return kExitLeft;
+    case InstallResult::kFolderInUse: return kExitAlreadyRunning;
+    case InstallResult::kPreviousIncomplete: return kExitPreviousIncomplete;
   }
   return kExitCannotWrite;
+}
+
+// A run's code, once the start's recovery is known: a run that does not install over a previous
+// version left incomplete by an earlier run says so.
+inline int ExitCodeForRun(InstallResult result, bool previousIncomplete) {
+  return previousIncomplete && !Installed(result) ? kExitPreviousIncomplete : ExitCodeFor(result);
 }

@@ -24,6 +24,10 @@ WString FailureText(InstallResult result, const WString& installDir) {
       return u"安装包已损坏，请重试";
     case InstallResult::kCannotWrite:
       return FormatString(u"无法写入安装文件夹：%s", installDir.c_str());
+    case InstallResult::kFolderInUse:
+      return FormatString(u"另一个安装程序正在安装到：%s，请稍后重试", installDir.c_str());
+    case InstallResult::kPreviousIncomplete:
+      return FormatString(u"安装失败，原有版本未能完整恢复：%s", installDir.c_str());
     case InstallResult::kSucceeded:
     case InstallResult::kSucceededWithWarnings:
     case InstallResult::kCancelled:

@@ -13,6 +13,8 @@ const char* ResultName(InstallResult result) {
     case InstallResult::kDownloadFailed: return "download failed";
     case InstallResult::kPackageDamaged: return "package damaged";
     case InstallResult::kCannotWrite: return "cannot write";
+    case InstallResult::kFolderInUse: return "another installer is installing into the folder";
+    case InstallResult::kPreviousIncomplete: return "the previous version may be incomplete";
   }
   return "unknown";
 }

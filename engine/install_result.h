@@ -9,6 +9,10 @@ enum class InstallResult {
   kPackageDamaged,  // not a ZIP archive, damaged data, or not the pinned package
   kCannotWrite,     // the install folder or the records could not be written: nothing changed
   kSucceededWithWarnings,  // installed whole, but a shortcut or a registration failed
+  kFolderInUse,     // another run is installing into the same folder: nothing changed
+  // The run failed and its undo could not put everything back: the install folder may lack part
+  // of the previous version, whose backups stay in a folder that the reason names.
+  kPreviousIncomplete,
 };
 
 // A run's one outcome, with the reason a failed run gives (for the log).

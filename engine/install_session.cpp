@@ -11,6 +11,7 @@
 #include "engine/shortcuts.h"
 #include "net/http_client.h"
 #include "sys/disk_space.h"
+#include "sys/file_error.h"
 #include "sys/file_system.h"
 #include "sys/file_tree.h"
 #include "sys/private_folder.h"
@@ -98,7 +99,12 @@ InstallResult InstallSession::Run(InstallSink& runSink) {
   sink->Finished(ended);
   // Freeing the package and an old version's thousands of files takes the disk a while that
   // nobody waits for once the outcome is shown.
-  committed.reset();
+  if (committed) {
+    std::string reason;
+    if (!committed->CleanUp(reason))
+      sink->StepDone("clean-up: " + reason + "; the next start tries again");
+    committed.reset();
+  }
   download.Remove();
   if (const char* event = OutcomeEvent(ended.result)) sink->ReportEvent(event, kInstallNode);
   return ended.result;
@@ -110,30 +116,44 @@ InstallOutcome InstallSession::Install() {
   // install folder only when this run made it, or found it empty).
   auto transaction = std::make_unique<InstallTransaction>(context.installDir, settings.runNoteFile);
   std::string reason;
-  if (!transaction->Begin(reason)) return {InstallResult::kCannotWrite, reason};
+  if (!transaction->Begin(reason))
+    return {transaction->FolderInUse() ? InstallResult::kFolderInUse : InstallResult::kCannotWrite,
+            reason};
   sink->StepDone("staging folder " + Utf16ToUtf8(transaction->RunFolder()));
 
   // The archive goes where no other program of the user can swap it before it is unpacked.
   if (!download.Create())
-    return {InstallResult::kDownloadFailed, "no private folder for the download could be made"};
+    return Undo(*transaction,
+                {InstallResult::kDownloadFailed, "no private folder for the download could be made"});
   const WString archive = download.Path() + settings.product.productKey + u".zip";
   // The entries that arrive whole are unpacked into staging while the rest downloads.
   PackageStream stream(archive, transaction->StagingFolder(), UnchangedInInstallFolder());
   InstallOutcome downloaded = Download(archive, stream);
   stream.Stop();
-  if (downloaded.result != InstallResult::kSucceeded) return downloaded;
+  if (downloaded.result != InstallResult::kSucceeded) return Undo(*transaction, downloaded);
   InstallPhaseReached("downloaded");
 
   // A run that fails is undone here, before its outcome is told; a committed one is cleaned up
   // after.
   InstallOutcome replaced = Replace(*transaction, archive, download.Path(), stream);
-  if (replaced.result != InstallResult::kSucceeded) return replaced;
+  if (replaced.result != InstallResult::kSucceeded) return Undo(*transaction, replaced);
   committed = std::move(transaction);
 
   const int failed = FinishSteps();
   if (failed == 0) return {InstallResult::kSucceeded, std::string()};
   return {InstallResult::kSucceededWithWarnings,
           FormatString("installed; %d shortcut(s) or registration(s) failed", failed)};
+}
+
+InstallOutcome InstallSession::Undo(InstallTransaction& transaction, const InstallOutcome& failed) {
+  const bool swapped = transaction.Swapped();
+  const UndoReport undo = transaction.RollBack();
+  if (undo.Whole()) {
+    if (!swapped) return failed;
+    return {failed.result, failed.reason + "; the previous version is restored"};
+  }
+  for (const std::string& line : undo.Lines()) sink->StepDone(line);
+  return {InstallResult::kPreviousIncomplete, failed.reason + "; " + undo.Summary()};
 }
 
 UnchangedFile InstallSession::UnchangedInInstallFolder() const {
@@ -243,25 +263,24 @@ InstallOutcome InstallSession::Replace(InstallTransaction& transaction, const WS
     return {ExtractionFailure(extraction.error), "nothing of the package was put in place"};
   if (Cancelled()) return {InstallResult::kCancelled, "cancelled; the install folder is unchanged"};
 
-  if (!transaction.Swap(reason)) return {InstallResult::kCannotWrite, reason + "; nothing changed"};
+  if (!transaction.Swap(reason)) return {InstallResult::kCannotWrite, reason};
   sink->StepDone("files moved into place");
 
   const ProductSettings& product = settings.product;
   if (!transaction.SaveRecords(RecordsBackup::Take(product.UninstallKey(),
                                                    context.installDir + u"main.ini")))
-    return {InstallResult::kCannotWrite, "the journal could not be written; nothing changed"};
+    return {InstallResult::kCannotWrite, "the journal could not be written"};
   const StepLog log = [this](const std::string& line) { sink->StepDone(line); };
   const bool entry = WriteUninstallEntry(context, product, log);
   InstallPhaseReached("records");
   const bool record = entry && WriteInstallRecord(context, log);
   if (!entry || !record)
     return {InstallResult::kCannotWrite,
-            std::string(entry ? "main.ini" : "the Uninstall entry") +
-                " could not be written; the previous version and its records are restored"};
-  if (Cancelled()) return {InstallResult::kCancelled, "cancelled; the previous version is restored"};
-  if (!transaction.Commit() && !transaction.Committed())
+            std::string(entry ? "main.ini" : "the Uninstall entry") + " could not be written"};
+  if (Cancelled()) return {InstallResult::kCancelled, "cancelled"};
+  if (!transaction.Commit())
     return {InstallResult::kCannotWrite,
-            "the new version could not be written to the disk; the previous version is restored"};
+            "the new version could not be written to the disk: " + LastFileError().Text()};
   sink->StepDone("committed: the new version is in place");
   return {InstallResult::kSucceeded, std::string()};
 }

@@ -26,7 +26,8 @@ class PackageStream;
 //     against them (a disagreement refuses the package) and the rest is unpacked, after a check
 //     that it fits. A download that starts again from zero unpacks everything afterwards.
 //  3. The Uninstall entry and main.ini are required: when one fails, the swap and the records are
-//     undone and the run ends "cannot write".
+//     undone and the run ends "cannot write". An undo that cannot put everything back ends the
+//     run "previous version incomplete", naming the folder that keeps the backups.
 //  4. Committed. Shortcuts and registrations are not worth undoing: each failure is logged and
 //     the run ends "installed with warnings". The product is started (unless unattended).
 // A cancel before the commit undoes everything; after it, only the launch is skipped.
@@ -58,6 +59,8 @@ class InstallSession {
   // undone by its owner otherwise).
   InstallOutcome Replace(InstallTransaction& transaction, const WString& archive,
                          const WString& tempFolder, PackageStream& stream);
+  // Undoes a failed run; the outcome says whether the previous version is back whole.
+  InstallOutcome Undo(InstallTransaction& transaction, const InstallOutcome& failed);
   UnchangedFile UnchangedInInstallFolder() const;
   // Shortcuts, registration, launch; how many of them failed.
   int FinishSteps();

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "engine/install_phase_hook.h"
+#include "engine/run_note.h"
 #include "sys/disk_flush.h"
 #include "sys/environment.h"
 #include "sys/file_error.h"
@@ -13,8 +14,8 @@
 namespace {
 
 constexpr char16_t kRunMarker[] = u".qhinstall-";
+constexpr char16_t kLockSuffix[] = u".qhinstall-lock";
 constexpr size_t kTagLength = 16;
-constexpr size_t kMaxNoteSize = 64 * 1024;
 constexpr size_t kMaxJournalSize = 64 * 1024 * 1024;
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
@@ -60,17 +61,25 @@ bool FolderIsEmpty(const WString& folder) {
   return !ListFolder(folder, items) || items.empty();
 }
 
+// The names in a folder, each with whether it is a real folder (not a link to one): what staged or
+// backed-up names meet in the install folder.
+std::map<WString, bool> PresentItems(const WString& folder) {
+  std::vector<FolderItem> present;
+  ListFolder(folder, present);
+  std::map<WString, bool> items;
+  for (const FolderItem& item : present) items[item.name] = item.folder;
+  return items;
+}
+
 // The items to move, in order: each staged file, and each staged folder that the install folder
 // lacks as a real folder (a folder it has is entered instead). Links in the install folder are
 // never entered. Names are joined with the system's separator, as entry names are.
 void PlanMoves(const WString& staging, const WString& installDir, const WString& relative,
                std::vector<WString>& moves) {
   const char16_t separator = PathSeparator();
-  std::vector<FolderItem> staged, present;
+  std::vector<FolderItem> staged;
   ListFolder(staging + relative, staged);
-  ListFolder(installDir + relative, present);
-  std::map<WString, bool> presentFolders;
-  for (const FolderItem& item : present) presentFolders[item.name] = item.folder;
+  const std::map<WString, bool> presentFolders = PresentItems(installDir + relative);
   for (const FolderItem& item : staged) {
     const WString name = relative + item.name;
     auto found = presentFolders.find(item.name);
@@ -81,7 +90,51 @@ void PlanMoves(const WString& staging, const WString& installDir, const WString&
   }
 }
 
+// `what`, followed by the system's reason for the failure just seen.
+std::string Because(const std::string& what) { return what + ": " + LastFileError().Text(); }
+
+// No file anywhere below the folder (a missing folder holds none).
+bool HoldsNoFiles(const WString& folder, char16_t separator) {
+  std::vector<FolderItem> items;
+  ListFolder(folder, items);
+  for (const FolderItem& item : items)
+    if (!item.folder || !HoldsNoFiles(folder + item.name + separator, separator)) return false;
+  return true;
+}
+
+// Without a journal: each item of the backup goes back where nothing stands now (the rename never
+// replaces), into the real folders the install folder has; what cannot stays where it is.
+void RestoreFreePlaces(const WString& backup, const WString& installDir, const WString& relative,
+                       UndoReport& report) {
+  const char16_t separator = PathSeparator();
+  std::vector<FolderItem> saved;
+  ListFolder(backup + relative, saved);
+  const std::map<WString, bool> presentFolders = PresentItems(installDir + relative);
+  for (const FolderItem& item : saved) {
+    const WString name = relative + item.name;
+    auto found = presentFolders.find(item.name);
+    if (found == presentFolders.end()) {
+      if (RenamePath(backup + name, installDir + name))
+        report.restored.push_back(installDir + name);
+      else
+        report.failures.push_back(
+            {installDir + name, "could not put back the previous", LastFileError(), ""});
+    } else if (item.folder && found->second) {
+      RestoreFreePlaces(backup, installDir, name + separator, report);
+    } else {
+      report.failures.push_back({installDir + name, "did not put back the previous", FileError{},
+                                 "its place is taken"});
+    }
+  }
+}
+
 }  // namespace
+
+WString LockFileFor(const WString& installDir) {
+  WString parent, name;
+  SplitFolder(installDir, parent, name);
+  return parent + u"." + name + kLockSuffix;
+}
 
 WString RunFolderFor(const WString& installDir, const std::string& tag) {
   WString parent, name;
@@ -107,7 +160,8 @@ InstallTransaction::InstallTransaction(const WString& installDir, const WString&
 }
 
 InstallTransaction::~InstallTransaction() {
-  if (committed_) Finish();
+  std::string reason;
+  if (committed_) RemoveRunFolder(false, reason);
   else RollBack();
 }
 
@@ -117,9 +171,30 @@ bool InstallTransaction::WriteJournal() {
 
 bool InstallTransaction::Begin(std::string& reason) {
   const WString& installDir = journal_.installDir;
+  WString parent, name;
+  SplitFolder(installDir, parent, name);
+  // The lock file sits beside the install folder: its parent comes first.
+  if (!parent.empty() && !CreateFolder(parent)) {
+    reason = Because("the install folder could not be made");
+    return false;
+  }
+  switch (lock_.Acquire(LockFileFor(installDir))) {
+    case FolderLock::Result::kTaken:
+      break;
+    case FolderLock::Result::kHeld:
+      folderInUse_ = true;
+      reason = "another installer is installing into " + Utf16ToUtf8(installDir);
+      return false;
+    case FolderLock::Result::kFailed:
+      reason = Because("the install folder's lock " + Utf16ToUtf8(LockFileFor(installDir)) +
+                       " could not be taken");
+      return false;
+  }
+  // Taken under the lock: no other run changes the folder until this one has ended.
   journal_.freshInstall = !IsFolder(installDir) || FolderIsEmpty(installDir);
   if (!CreateFolder(installDir)) {
-    reason = "the install folder could not be made: " + LastFileError().Text();
+    reason = Because("the install folder could not be made");
+    lock_.Release();
     return false;
   }
   run_ = RunFolderFor(installDir, RandomTag());
@@ -127,22 +202,19 @@ bool InstallTransaction::Begin(std::string& reason) {
   if (Exists(run_)) {
     reason = "the staging folder " + Utf16ToUtf8(run_) + " exists already";
     if (journal_.freshInstall) RemoveEmptyFolder(installDir);
+    lock_.Release();
     return false;
   }
   // The note goes first: whatever exists of the run from then on, the next start can find it.
-  if (!noteFile_.empty()) {
-    WString noteFolder, noteName;
-    SplitFolder(noteFile_, noteFolder, noteName);
-    CreateFolder(noteFolder);
-    if (!WriteFileDurably(noteFile_, Utf16ToUtf8(run_))) {
-      reason = "the run note " + Utf16ToUtf8(noteFile_) + " could not be written";
-      if (journal_.freshInstall) RemoveEmptyFolder(installDir);
-      return false;
-    }
+  if (!noteFile_.empty() && !AddToRunNote(noteFile_, run_)) {
+    reason = Because("the run note " + Utf16ToUtf8(noteFile_) + " could not be written");
+    if (journal_.freshInstall) RemoveEmptyFolder(installDir);
+    lock_.Release();
+    return false;
   }
   open_ = true;
   if (!CreateFolder(staging_) || !CreateFolder(run_ + u"backup") || !WriteJournal()) {
-    reason = "the staging folder " + Utf16ToUtf8(run_) + " could not be made";
+    reason = Because("the staging folder " + Utf16ToUtf8(run_) + " could not be made");
     RollBack();
     return false;
   }
@@ -155,7 +227,7 @@ bool InstallTransaction::Swap(std::string& reason) {
   PlanMoves(staging_, installDir, WString(), journal_.moves);
   journal_.phase = InstallPhase::kSwapping;
   if (!WriteJournal()) {
-    reason = "the journal could not be written";
+    reason = Because("the journal could not be written");
     return false;
   }
   const WString backup = run_ + u"backup" + SeparatorOfFolder(installDir);
@@ -165,12 +237,12 @@ bool InstallTransaction::Swap(std::string& reason) {
     if (Exists(target)) {
       const WString parent = ParentOf(name);
       if ((!parent.empty() && !CreateFolder(backup + parent)) || !RenamePath(target, backup + name)) {
-        reason = "could not move aside " + Utf16ToUtf8(target) + ": " + LastFileError().Text();
+        reason = Because("could not move aside " + Utf16ToUtf8(target));
         return false;
       }
     }
     if (!RenamePath(staging_ + name, target)) {
-      reason = "could not move in " + Utf16ToUtf8(target) + ": " + LastFileError().Text();
+      reason = Because("could not move in " + Utf16ToUtf8(target));
       return false;
     }
     if (i == 0) InstallPhaseReached("swapping");
@@ -189,26 +261,41 @@ bool InstallTransaction::SaveRecords(const RecordsBackup& records) {
   return WriteJournal();
 }
 
-// Every step looks at what is there, so undoing is safe to repeat after being cut off itself.
-void InstallTransaction::RollBack() {
-  if (!open_ || committed_) return;
-  RecordsBackup records;
-  if (journal_.phase >= InstallPhase::kRecords && RecordsBackup::Parse(journal_.records, records))
-    records.Restore();
+// Every step looks at what is there, so undoing is safe to repeat after being cut off itself. A
+// previous item goes back only to a free place, and nothing that could not go back is removed.
+UndoReport InstallTransaction::RollBack() {
+  UndoReport report;
+  if (!open_ || committed_) return report;
+  if (journal_.phase >= InstallPhase::kRecords) {
+    RecordsBackup records;
+    report.recordsRestored = RecordsBackup::Parse(journal_.records, records) && records.Restore();
+  }
   const WString& installDir = journal_.installDir;
   const WString backup = run_ + u"backup" + SeparatorOfFolder(installDir);
   for (size_t i = journal_.moves.size(); i-- > 0;) {
     const WString& name = journal_.moves[i];
     const WString target = installDir + name;
-    if (!Exists(staging_ + name) && Exists(target)) RenamePath(target, staging_ + name);
-    if (Exists(backup + name)) RenamePath(backup + name, target);
+    // What stands at the target is the new item only once staging lacks it.
+    if (!Exists(staging_ + name) && Exists(target) && !RenamePath(target, staging_ + name)) {
+      report.failures.push_back({target, "could not take out the new", LastFileError(), ""});
+      continue;
+    }
+    if (!Exists(backup + name)) continue;
+    if (RenamePath(backup + name, target))
+      report.restored.push_back(target);
+    else
+      report.failures.push_back({target, "could not put back the previous", LastFileError(), ""});
   }
-  Finish();
-  if (journal_.freshInstall) RemoveEmptyFolder(installDir);
+  SyncFolder(installDir);
+  if (!report.Whole()) report.keptFolder = run_;
+  std::string reason;
+  RemoveRunFolder(!report.Whole(), reason);
+  if (journal_.freshInstall && report.Whole()) RemoveEmptyFolder(installDir);
+  return report;
 }
 
 bool InstallTransaction::Commit() {
-  if (!open_) return false;
+  if (!open_ || committed_) return committed_;
   // The new files' data, the renames and the records reach the disk before the journal says
   // the run is complete: after a power cut the file system could otherwise keep the journal and
   // the renames but not the data, and the clean-up would then delete the backups of the files
@@ -216,54 +303,150 @@ bool InstallTransaction::Commit() {
   std::vector<WString> placed = journal_.moves;
   placed.insert(placed.end(), recordFiles_.begin(), recordFiles_.end());
   if (!FlushToDisk(journal_.installDir, placed)) return false;
+  // The committed journal is the commit: until it is on disk, the run can still be undone.
+  const InstallPhase before = journal_.phase;
   journal_.phase = InstallPhase::kCommitted;
+  if (!WriteJournal()) {
+    journal_.phase = before;
+    return false;
+  }
   committed_ = true;
-  // Without the committed journal a later start would undo this run: the clean-up cannot wait.
-  const bool written = WriteJournal();
-  if (!written) Finish();
-  return written;
+  return true;
 }
 
-void InstallTransaction::Finish() {
-  if (!open_) return;
-  RemoveTree(run_);
-  if (!noteFile_.empty()) DeleteFilePath(noteFile_);
+void InstallTransaction::Abandon() {
   open_ = false;
+  committed_ = false;
+  lock_.Release();
 }
 
-std::string RecoverInterruptedRun(const WString& noteFile) {
-  std::string note;
-  if (noteFile.empty() || !ReadSmallFile(noteFile, note, kMaxNoteSize)) return std::string();
-  const WString run = Utf8ToUtf16(note);
+bool InstallTransaction::CleanUp(std::string& reason) {
+  return committed_ && RemoveRunFolder(false, reason);
+}
+
+bool InstallTransaction::RemoveRunFolder(bool keepBackups, std::string& reason) {
+  if (!open_) return true;
+  open_ = false;
+  bool gone = false;
+  if (keepBackups) {
+    // Left as it is for whoever restores by hand: nothing acts on it again.
+  } else if (committed_) {
+    // The backups first and the journal last: a clean-up cut off in between is finished by the
+    // next start, which finds the committed journal.
+    if (!RemoveTree(run_ + u"backup")) {
+      reason = Because("the backups in " + Utf16ToUtf8(run_) + " could not be removed");
+    } else {
+      InstallPhaseReached("clean-up");
+      gone = RemoveTree(run_);
+      if (!gone) reason = Because("could not remove " + Utf16ToUtf8(run_));
+    }
+  } else {
+    // Undone whole: the journal goes first, since its moves no longer describe the folder; what
+    // is left (the new version's staged items) holds nothing of the previous version.
+    gone = (!Exists(run_ + u"journal") || DeleteFilePath(run_ + u"journal")) && RemoveTree(run_);
+    if (!gone) reason = Because("could not remove " + Utf16ToUtf8(run_));
+  }
+  if ((gone || keepBackups) && !noteFile_.empty()) RemoveFromRunNote(noteFile_, run_);
+  lock_.Release();
+  return gone;
+}
+
+void InstallTransaction::RecoverRun(const WString& noteFile, const WString& run,
+                                    RecoveryReport& report) {
+  const std::string runText = Utf16ToUtf8(run);
   const WString installDir = InstallFolderOfRun(run);
+  if (installDir.empty() || !IsFolder(run) || !FolderIsOurs(run)) {
+    RemoveFromRunNote(noteFile, run);
+    report.lines.push_back("interrupted run: " + runText +
+                           " is not a run folder of this user; left alone");
+    return;
+  }
+  const std::string where = Utf16ToUtf8(installDir);
+  // Held from here to the end: the run folder cannot belong to a run that is still going on.
+  FolderLock lock;
+  switch (lock.Acquire(LockFileFor(installDir))) {
+    case FolderLock::Result::kTaken:
+      break;
+    case FolderLock::Result::kHeld:
+      report.lines.push_back("interrupted run: " + runText +
+                             " belongs to a run still installing into " + where + "; left alone");
+      return;
+    case FolderLock::Result::kFailed:
+      report.lines.push_back(
+          Because("interrupted run: the lock of " + where + " could not be taken") + "; " +
+          runText + " left alone");
+      return;
+  }
+  const char16_t separator = SeparatorOfFolder(run);
   std::string journalText;
   InstallJournal journal;
-  if (installDir.empty() || !IsFolder(run) || !FolderIsOurs(run)) {
-    DeleteFilePath(noteFile);
-    return "interrupted run: " + Utf16ToUtf8(run) + " is not a run folder of this user; left alone";
-  }
   if (!ReadSmallFile(run + u"journal", journalText, kMaxJournalSize) ||
       !InstallJournal::Parse(journalText, journal)) {
-    // Cut off before its first journal: nothing was moved into the install folder yet.
-    RemoveTree(run);
-    DeleteFilePath(noteFile);
-    return "interrupted run: " + Utf16ToUtf8(run) + " had not begun; removed";
+    const bool journalMissing = !Exists(run + u"journal");
+    const WString backup = run + u"backup" + separator;
+    if (journalMissing && HoldsNoFiles(backup, separator)) {
+      // Cut off before its first journal, or after its undo removed the journal: nothing of the
+      // previous version is here.
+      RemoveTree(run);
+      RemoveFromRunNote(noteFile, run);
+      report.lines.push_back("interrupted run: " + runText +
+                             " held nothing of the previous version; removed");
+      return;
+    }
+    // Without the journal only this is certain: the backup holds the previous version's items.
+    UndoReport undo;
+    RestoreFreePlaces(backup, installDir, WString(), undo);
+    SyncFolder(installDir);
+    undo.recordsRestored = false;
+    undo.keptFolder = run;
+    RemoveFromRunNote(noteFile, run);
+    report.previousIncomplete = true;
+    report.lines.push_back(
+        FormatString("interrupted run: the journal of %s cannot be read; %d item(s) "
+                     "of the previous version put back from its backup, %s may "
+                     "lack others and its records",
+                     runText.c_str(), static_cast<int>(undo.restored.size()), where.c_str()));
+    for (const std::string& line : undo.Lines()) report.lines.push_back(line);
+    return;
   }
   if (TrimSeparators(journal.installDir) != TrimSeparators(installDir)) {
-    DeleteFilePath(noteFile);
-    return "interrupted run: the journal of " + Utf16ToUtf8(run) + " names another folder; left alone";
+    RemoveFromRunNote(noteFile, run);
+    report.lines.push_back("interrupted run: the journal of " + runText +
+                           " names another folder; left alone");
+    return;
   }
   InstallTransaction transaction(journal.installDir, noteFile);
   transaction.journal_ = journal;
   transaction.run_ = run;
-  transaction.staging_ = run + u"staging" + SeparatorOfFolder(run);
+  transaction.staging_ = run + u"staging" + separator;
   transaction.open_ = true;
-  const std::string where = Utf16ToUtf8(journal.installDir);
   if (journal.phase == InstallPhase::kCommitted) {
-    transaction.Finish();
-    return "interrupted run: the new version in " + where + " was complete; clean-up finished";
+    transaction.committed_ = true;
+    std::string reason;
+    if (transaction.CleanUp(reason))
+      report.lines.push_back("interrupted run: the new version in " + where +
+                             " was complete; clean-up finished");
+    else
+      report.lines.push_back("interrupted run: the new version in " + where +
+                             " is complete; clean-up left: " + reason +
+                             "; the next start tries again");
+    return;
   }
-  transaction.RollBack();
-  return "interrupted run: undone, " + where +
-         (journal.freshInstall ? " holds no installation" : " holds the previous version");
+  const UndoReport undo = transaction.RollBack();
+  if (undo.Whole()) {
+    report.lines.push_back(
+        "interrupted run: undone, " + where +
+        (journal.freshInstall ? " holds no installation" : " holds the previous version"));
+    return;
+  }
+  report.previousIncomplete = true;
+  report.lines.push_back("interrupted run: undone in part in " + where + "; " + undo.Summary());
+  for (const std::string& line : undo.Lines()) report.lines.push_back(line);
+}
+
+RecoveryReport RecoverInterruptedRuns(const WString& noteFile) {
+  RecoveryReport report;
+  for (const WString& run : ReadRunNote(noteFile))
+    InstallTransaction::RecoverRun(noteFile, run, report);
+  return report;
 }

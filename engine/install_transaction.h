@@ -4,24 +4,38 @@
 
 #include "engine/install_journal.h"
 #include "engine/records_backup.h"
+#include "engine/undo_report.h"
+#include "sys/folder_lock.h"
 #include "sys/text.h"
+
+// What the start found of earlier runs.
+struct RecoveryReport {
+  std::vector<std::string> lines;  // for the log; none when there was nothing to do
+  // An undo could not put everything back, or a journal could not be read: the install folder
+  // may lack files of the previous version; the lines name the folder that keeps them.
+  bool previousIncomplete = false;
+};
 
 // One installation's changes to the install folder, made so that until they are committed they
 // can be undone, even by another process after this one was killed:
-//  - Begin makes a run folder beside the install folder (same volume, so that moving in is a
-//    rename): ".<install folder's name>.qhinstall-<16 hex digits>", holding the journal, the
-//    staging folder the package is unpacked into, and the backup folder. A note file outside it
-//    names the run folder for the next start.
+//  - Begin takes the install folder's lock (a file beside it, ".<name>.qhinstall-lock", that
+//    every account's installer takes), so that one run at a time changes the folder; it is held
+//    until the clean-up ends. Then it makes a run folder beside the install folder (same volume,
+//    so that moving in is a rename): ".<install folder's name>.qhinstall-<16 hex digits>",
+//    holding the journal, the staging folder the package is unpacked into, and the backup
+//    folder. The run note outside it names the run folder for the next start.
 //  - Swap moves each staged item in by renames: the old file it replaces goes into the backup
 //    folder first. A folder the install folder lacks moves in whole.
 //  - SaveRecords keeps the records as they were before they are overwritten.
 //  - RollBack (or the destructor of a transaction neither committed nor rolled back) restores
-//    the records and the backups, removes what was moved in, the run folder and, for a fresh
-//    install, the then empty install folder.
+//    the records and the backups and removes what was moved in, then the run folder and, for a
+//    fresh install, the then empty install folder. What it could not put back stays in the run
+//    folder, which it names in its report.
 //  - Commit makes the new version durable (its files' data, the renames, the records), then
-//    final; the backups (a file still in use goes at the next restart) and the run folder go
-//    with the transaction's destructor, so that an owner can tell the outcome first.
-// The journal is rewritten, durably, before each phase; RecoverInterruptedRun acts on it.
+//    final. The backups and the run folder go with CleanUp (or the destructor), so that an owner
+//    can tell the outcome first: the backups first, the journal last, and the note only once
+//    nothing is left, so that a later start finishes a clean-up that was cut off or failed.
+// The journal is rewritten, durably, before each phase; RecoverInterruptedRuns acts on it.
 class InstallTransaction {
  public:
   InstallTransaction(const WString& installDir, const WString& noteFile);
@@ -29,9 +43,12 @@ class InstallTransaction {
   InstallTransaction& operator=(const InstallTransaction&) = delete;
   ~InstallTransaction();
 
-  // Makes the install folder when missing, and the run folder. False, with a reason, when they
-  // cannot be made.
+  // Takes the lock, makes the install folder when missing, and the run folder. False, with a
+  // reason, when another run holds the folder (FolderInUse) or they cannot be made.
   bool Begin(std::string& reason);
+  bool FolderInUse() const { return folderInUse_; }
+  // Items may have moved (the swap has begun).
+  bool Swapped() const { return journal_.phase >= InstallPhase::kSwapping; }
   // With its trailing separator.
   const WString& StagingFolder() const { return staging_; }
   const WString& RunFolder() const { return run_; }
@@ -39,17 +56,26 @@ class InstallTransaction {
   // Moves the staged items in. On failure, RollBack (or the destructor) moves back what moved.
   bool Swap(std::string& reason);
   bool SaveRecords(const RecordsBackup& records);
-  // Does nothing once committed.
-  void RollBack();
-  // False with nothing committed when the new version could not be made durable: the owner then
-  // undoes the run. (A committed journal that cannot be written ends the run at once instead.)
+  // Does nothing once committed (an empty, whole report).
+  UndoReport RollBack();
+  // False with nothing committed when the new version could not be made durable or the committed
+  // journal could not be written: the owner then undoes the run.
   bool Commit();
   bool Committed() const { return committed_; }
+  // After the commit: removes the backups, the staging folder and the run folder, and lets the
+  // lock go. False, with a reason, when something stays; the note then keeps naming the run.
+  bool CleanUp(std::string& reason);
+  // What the end of the process does to a run: the lock goes, everything on disk stays as it is
+  // for the next start. For tests that cut a run off inside their own process.
+  void Abandon();
 
  private:
-  friend std::string RecoverInterruptedRun(const WString& noteFile);
+  friend RecoveryReport RecoverInterruptedRuns(const WString& noteFile);
+  static void RecoverRun(const WString& noteFile, const WString& run, RecoveryReport& report);
   bool WriteJournal();
-  void Finish();
+  // Removes the run folder (keeping the backups and the journal when `keepBackups`) and, once it
+  // is gone, its line in the note; then lets the lock go.
+  bool RemoveRunFolder(bool keepBackups, std::string& reason);
 
   InstallJournal journal_;
   WString noteFile_;
@@ -57,17 +83,21 @@ class InstallTransaction {
   WString staging_;
   // Files the records wrote in the install folder (main.ini), relative to it.
   std::vector<WString> recordFiles_;
+  FolderLock lock_;
   bool open_ = false;
   bool committed_ = false;
+  bool folderInUse_ = false;
 };
 
 // The run folder's place for an install folder and a random tag; the install folder a run folder
-// belongs to, or empty for a name that is not a run folder's.
+// belongs to, or empty for a name that is not a run folder's; the install folder's lock file.
 WString RunFolderFor(const WString& installDir, const std::string& tag);
 WString InstallFolderOfRun(const WString& runFolder);
+WString LockFileFor(const WString& installDir);
 
-// At start, before anything else: a run that was cut off is finished (committed: only its
-// clean-up was left) or undone (any earlier phase), and its run folder removed. Only a run folder
-// of the right name, made by this user and with a whole journal for its own install folder, is
-// acted on. Returns a line for the log, or empty text when there was nothing to do.
-std::string RecoverInterruptedRun(const WString& noteFile);
+// At start, before anything else: each run the note names that was cut off is finished
+// (committed: only its clean-up was left) or undone (any earlier phase), and its run folder
+// removed. Only a run folder of the right name, made by this user, whose install folder's lock
+// nobody holds, is acted on; a run whose journal cannot be read gets back only what is certain
+// (the backups whose places are free) and keeps the rest.
+RecoveryReport RecoverInterruptedRuns(const WString& noteFile);

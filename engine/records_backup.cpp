@@ -61,7 +61,7 @@ bool RecordsBackup::Restore() const {
   }
   if (iniExisted) {
     ok = WriteFileDurably(iniPath, iniBytes) && ok;
-  } else if (PathExists(iniPath)) {
+  } else if (PathExists(iniPath) && !IsFolder(iniPath)) {  // a folder there is not the record's
     ok = DeleteFilePath(iniPath) && ok;
   }
   return ok;

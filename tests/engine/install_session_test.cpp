@@ -15,6 +15,7 @@
 
 #include "engine/install_display.h"
 #include "engine/install_session.h"
+#include "engine/install_transaction.h"
 #include "engine/shortcuts.h"
 #include "net/http_client.h"
 #include "net/statistics.h"
@@ -35,6 +36,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kUnixExecutable = 0100755u << 16;
+// What stays beside the install folder once a run has ended: the folder and its lock file.
+const std::vector<WString> kBesideInstallFolder = {u".安装 dir.qhinstall-lock", u"安装 dir"};
 constexpr uint32_t kUnixSymlink = 0120777u << 16;
 
 std::string RandomTag() {
@@ -90,6 +93,11 @@ class RecordingSink : public InstallSink {
     for (const std::string& note : notes)
       if (note.rfind(prefix, 0) == 0) return note;
     return std::string();
+  }
+
+  std::vector<std::string> Notes() {
+    std::lock_guard<std::mutex> guard(lock);
+    return notes;
   }
 
   std::vector<std::string> Steps() {
@@ -358,7 +366,7 @@ TEST_P(InstallSessionTest, Runs) {
   // the install folder and the note that named it.
   EXPECT_TRUE(FolderNames(folders.temporary).empty());
   if (c.package != Package::kEscaping) {
-    EXPECT_EQ(FolderNames(scratch.path + u"outer"), std::vector<WString>{u"安装 dir"});
+    EXPECT_EQ(FolderNames(scratch.path + u"outer"), kBesideInstallFolder);
   }
   EXPECT_FALSE(PathExists(settings.runNoteFile));
 
@@ -391,7 +399,7 @@ TEST_P(InstallSessionTest, Runs) {
     for (const char16_t* name : {u"x1", u"x2", u"x3", u"x4"})
       EXPECT_TRUE(fs::is_regular_file(fs::path(context.installDir + name))) << Utf16ToUtf8(name);
     EXPECT_FALSE(fs::is_symlink(fs::path(context.installDir + u"link")));
-    EXPECT_EQ(FolderNames(scratch.path + u"outer"), std::vector<WString>{u"安装 dir"});
+    EXPECT_EQ(FolderNames(scratch.path + u"outer"), kBesideInstallFolder);
     EXPECT_FALSE(fs::exists(fs::path(scratch.path + u"x5")));
   } else if (succeeds) {
     ExpectInstalled(items);
@@ -506,23 +514,31 @@ enum class Breakage {
   kRecordCannotBeWritten,  // main.ini is a folder
   kDiskFull,          // the package does not fit the volume
   kCancelDuringUnpack,
+  kAnotherRunHoldsTheFolder,  // a run of another account or profile is installing there
 };
 
 struct ReinstallCase {
   const char* name;
   Breakage breakage;
   InstallResult result;
+  const char* note;  // a line of the run's log holds it
 };
 void PrintTo(const ReinstallCase& c, std::ostream* out) { *out << c.name; }
 
 const ReinstallCase kReinstallCases[] = {
-    {"DamagedEntry", Breakage::kDamagedEntry, InstallResult::kPackageDamaged},
-    {"NotAZipArchive", Breakage::kNotZip, InstallResult::kPackageDamaged},
-    {"PinMismatch", Breakage::kPinMismatch, InstallResult::kPackageDamaged},
-    {"FileCannotBeReplaced", Breakage::kFileCannotBeReplaced, InstallResult::kCannotWrite},
-    {"RecordCannotBeWritten", Breakage::kRecordCannotBeWritten, InstallResult::kCannotWrite},
-    {"DiskFull", Breakage::kDiskFull, InstallResult::kCannotWrite},
-    {"CancelDuringUnpack", Breakage::kCancelDuringUnpack, InstallResult::kCancelled},
+    {"DamagedEntry", Breakage::kDamagedEntry, InstallResult::kPackageDamaged, "extraction failed"},
+    {"NotAZipArchive", Breakage::kNotZip, InstallResult::kPackageDamaged, ""},
+    {"PinMismatch", Breakage::kPinMismatch, InstallResult::kPackageDamaged, "the package is not the pinned one"},
+    // The system's reason: a mount point is busy on Linux, a file open without sharing in use on
+    // Windows.
+    {"FileCannotBeReplaced", Breakage::kFileCannotBeReplaced, InstallResult::kCannotWrite,
+     "in use ("},
+    {"RecordCannotBeWritten", Breakage::kRecordCannotBeWritten, InstallResult::kCannotWrite,
+     "main.ini could not be written; the previous version is restored"},
+    {"DiskFull", Breakage::kDiskFull, InstallResult::kCannotWrite, "not enough free space"},
+    {"CancelDuringUnpack", Breakage::kCancelDuringUnpack, InstallResult::kCancelled, ""},
+    {"AnotherRunHoldsTheFolder", Breakage::kAnotherRunHoldsTheFolder, InstallResult::kFolderInUse,
+     "another installer is installing into"},
 };
 
 // Leaves the run at its first extraction progress, as a confirmed exit would.
@@ -621,6 +637,7 @@ TEST_P(ReinstallTest, LeavesThePreviousVersionWhole) {
 
   std::vector<ZipItem> itemsOfB = Version('B');
   PinnedFile pinned;
+  std::unique_ptr<InstallTransaction> other;
   switch (c.breakage) {
     case Breakage::kDamagedEntry:
       itemsOfB.push_back({"damaged.bin", "DAMAGE-ME" + std::string(2000, 'd'), 0, false, true});
@@ -634,6 +651,13 @@ TEST_P(ReinstallTest, LeavesThePreviousVersionWhole) {
       std::mt19937 random(7);
       for (char& b : big) b = static_cast<char>(random());
       itemsOfB.push_back({"big.bin", big, 0, false, true});
+      break;
+    }
+    case Breakage::kAnotherRunHoldsTheFolder: {
+      other = std::make_unique<InstallTransaction>(context.installDir, scratch.path + u"other-note");
+      std::string reason;
+      ASSERT_TRUE(other->Begin(reason)) << reason;
+      ASSERT_TRUE(WriteWholeFile(other->StagingFolder() + u"only-other.txt", "other"));
       break;
     }
     default:
@@ -659,11 +683,21 @@ TEST_P(ReinstallTest, LeavesThePreviousVersionWhole) {
   if (c.breakage == Breakage::kCancelDuringUnpack) sink.session = &session;
   EXPECT_EQ(session.Run(sink), c.result);
   pinned.Release();
+  if (*c.note) {
+    bool found = false;
+    for (const std::string& line : sink.Notes()) found = found || line.find(c.note) != std::string::npos;
+    EXPECT_TRUE(found) << c.note;
+  }
+  if (other) {
+    // The other run was never touched: its staged file is where it put it.
+    EXPECT_EQ(ReadWholeFile(other->StagingFolder() + u"only-other.txt"), "other");
+    other.reset();
+  }
 
   EXPECT_EQ(State(), before);
   WString parent = context.installDir.substr(0, context.installDir.size() - 1);
   parent = parent.substr(0, parent.find_last_of(u"\\/") + 1);
-  EXPECT_EQ(FolderNames(parent), std::vector<WString>{u"安装 dir"});
+  EXPECT_EQ(FolderNames(parent), kBesideInstallFolder);
   EXPECT_FALSE(PathExists(settings.runNoteFile));
   EXPECT_TRUE(FolderNames(folders.temporary).empty());
   if (c.result == InstallResult::kCancelled)
@@ -818,7 +852,7 @@ TEST_F(ReinstallTest, UpgradeIsWholeWhenToldAndCleanAfterwards) {
   EXPECT_NE(third.told.files["文档/说明.txt"].find("version A"), std::string::npos);
   WString parent = context.installDir.substr(0, context.installDir.size() - 1);
   parent = parent.substr(0, parent.find_last_of(u"\\/") + 1);
-  EXPECT_EQ(FolderNames(parent).size(), 1u);
+  EXPECT_EQ(FolderNames(parent), kBesideInstallFolder);
   EXPECT_FALSE(PathExists(settings.runNoteFile));
   EXPECT_TRUE(FolderNames(folders.temporary).empty());
   ExpectEvents(third.prefix, {"succeed"});
@@ -905,7 +939,7 @@ TEST_F(InstallSessionTest, FailedFreshInstallLeavesNoFolder) {
   RecordingSink sink("/fresh-" + RandomTag());
   EXPECT_EQ(InstallSession(context, settings).Run(sink), InstallResult::kPackageDamaged);
   DeleteFilePath(path);
-  EXPECT_TRUE(FolderNames(scratch.path + u"outer").empty());
+  EXPECT_EQ(FolderNames(scratch.path + u"outer"), std::vector<WString>{kBesideInstallFolder[0]});
 }
 
 // The texts a failed run shows, and the download's place on the bar.

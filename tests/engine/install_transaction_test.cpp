@@ -1,7 +1,10 @@
 // The transaction behind an installation, cut off at each phase inside this process (the object is
 // abandoned, as a killed process abandons it), then recovered as the next start does it: the
-// install folder ends as the old version whole, and nothing of the run is left. The same for a
-// journal and records that must survive a round trip, and for run folders that are not ours.
+// install folder ends as the old version whole, and nothing of the run is left. Then undos that
+// cannot put everything back (a damaged journal, a place taken, a file pinned): what they could
+// not restore stays, byte for byte, in a folder they name. The same for a journal and records
+// that must survive a round trip, for run folders that are not ours, and for a second run on a
+// folder another one holds.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include "sys/file_tree.h"
 #include "sys/registry.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/engine/test_platform.h"
 
 namespace fs = std::filesystem;
 
@@ -26,8 +30,8 @@ namespace {
 
 struct Killed {};
 
-// A transaction left as a killed process leaves it: never destroyed (its destructor would roll
-// back), yet reachable to the end, so that the leak check does not take it for a leak.
+// A transaction left as a killed process leaves it: its lock gone, everything on disk as it was.
+// Kept until the end, since its destructor would otherwise clean up.
 InstallTransaction* Abandoned(const WString& installDir, const WString& note) {
   static auto* abandoned = new std::vector<std::unique_ptr<InstallTransaction>>();
   abandoned->push_back(std::make_unique<InstallTransaction>(installDir, note));
@@ -43,7 +47,7 @@ struct CutCase {
 };
 void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
 
-class InstallTransactionTest : public ::testing::TestWithParam<CutCase> {
+class TransactionFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     // Tests run side by side in processes of their own over one registry store.
@@ -83,14 +87,27 @@ class InstallTransactionTest : public ::testing::TestWithParam<CutCase> {
     return folder + u"translations" + sep + u"语言" + sep + u"简体中文" + sep + name;
   }
 
-  std::map<std::string, std::string> Files() {
+  // Every file and folder below `root` with its bytes and its permission bits.
+  static std::map<std::string, std::string> Tree(const WString& root) {
     std::map<std::string, std::string> files;
-    const fs::path root(installDir);
-    if (!fs::exists(root)) return files;
-    for (auto& item : fs::recursive_directory_iterator(root))
-      files[fs::relative(item.path(), root).generic_u8string()] =
+    if (!fs::exists(fs::path(root))) return files;
+    for (auto& item : fs::recursive_directory_iterator(fs::path(root))) {
+      const std::string mode =
+          " mode " + std::to_string(static_cast<int>(item.symlink_status().permissions()));
+      const std::string bytes =
           item.is_directory() ? "<folder>" : ReadWholeFile(Utf8ToUtf16(item.path().u8string()));
+      files[fs::relative(item.path(), fs::path(root)).generic_u8string()] = bytes + mode;
+    }
     return files;
+  }
+  std::map<std::string, std::string> Files() { return Tree(installDir); }
+
+  // The next start's recovery, its lines joined.
+  std::string Recover() {
+    recovery = RecoverInterruptedRuns(note);
+    std::string text;
+    for (const std::string& line : recovery.lines) text += line + "\n";
+    return text;
   }
 
   std::string Value(const char* name) {
@@ -100,13 +117,19 @@ class InstallTransactionTest : public ::testing::TestWithParam<CutCase> {
   // Runs a transaction up to the cut and abandons it there.
   void RunAndCut(CutAt at) {
     InstallTransaction* transaction = Abandoned(installDir, note);
+    struct Cut {
+      InstallTransaction* transaction;
+      ~Cut() { transaction->Abandon(); }
+    } cut{transaction};
     std::string reason;
     ASSERT_TRUE(transaction->Begin(reason)) << reason;
+    run = transaction->RunFolder();
     StageB(transaction->StagingFolder());
     if (at == CutAt::kStaging) return;
     if (at == CutAt::kMidSwap) {
       SetInstallPhaseHook([](const char*) { throw Killed(); });
       EXPECT_THROW(transaction->Swap(reason), Killed);
+      SetInstallPhaseHook(nullptr);
       return;
     }
     ASSERT_TRUE(transaction->Swap(reason)) << reason;
@@ -116,11 +139,19 @@ class InstallTransactionTest : public ::testing::TestWithParam<CutCase> {
     ASSERT_TRUE(RegistryRoot(RegistryHive::kCurrentUser).WriteString(key, "Publisher", "B"));
   }
 
+  // What may be beside the install folder once no run is left: the install folder and its lock.
+  std::vector<WString> Beside() const { return {u".产品 dir.qhinstall-lock", u"产品 dir"}; }
+
   ScratchFolder scratch;
   const char16_t sep = static_cast<char16_t>(fs::path::preferred_separator);
   WString installDir, note;
+  WString run;  // of the last RunAndCut
   std::string key;
+  RecoveryReport recovery;
 };
+
+class InstallTransactionTest : public TransactionFixture,
+                               public ::testing::WithParamInterface<CutCase> {};
 
 const CutCase kCuts[] = {
     {"WhileUnpacking", CutAt::kStaging},
@@ -135,20 +166,22 @@ TEST_P(InstallTransactionTest, UpgradeCutOffIsUndoneByTheNextStart) {
   RunAndCut(GetParam().at);
   ASSERT_TRUE(PathExists(note));
 
-  const std::string line = RecoverInterruptedRun(note);
+  const std::string line = Recover();
   EXPECT_NE(line.find("undone"), std::string::npos) << line;
+  EXPECT_FALSE(recovery.previousIncomplete);
   EXPECT_EQ(Files(), before);
   EXPECT_EQ(Value("DisplayVersion"), "A");
   EXPECT_EQ(Value("Publisher"), "");
-  EXPECT_EQ(FolderNames(scratch.path + u"parent"), std::vector<WString>{u"产品 dir"});
+  EXPECT_EQ(FolderNames(scratch.path + u"parent"), Beside());
   EXPECT_FALSE(PathExists(note));
-  EXPECT_EQ(RecoverInterruptedRun(note), "");  // once only
+  EXPECT_EQ(Recover(), "");  // once only
 }
 
 TEST_P(InstallTransactionTest, FreshInstallCutOffLeavesNoFolder) {
   RunAndCut(GetParam().at);
-  RecoverInterruptedRun(note);
-  EXPECT_TRUE(FolderNames(scratch.path + u"parent").empty());
+  EXPECT_NE(Recover().find("holds no installation"), std::string::npos);
+  EXPECT_FALSE(recovery.previousIncomplete);
+  EXPECT_EQ(FolderNames(scratch.path + u"parent"), std::vector<WString>{u".产品 dir.qhinstall-lock"});
   EXPECT_EQ(Value("DisplayVersion"), "");
   EXPECT_FALSE(PathExists(note));
 }
@@ -170,11 +203,12 @@ TEST_F(InstallTransactionTest, CommittedRunIsFinished) {
   ASSERT_TRUE(InstallJournal::Parse(text, journal));
   journal.phase = InstallPhase::kCommitted;
   ASSERT_TRUE(WriteFileDurably(transaction->RunFolder() + u"journal", journal.Serialise()));
+  transaction->Abandon();
 
-  EXPECT_NE(RecoverInterruptedRun(note).find("complete"), std::string::npos);
+  EXPECT_NE(Recover().find("complete"), std::string::npos);
   EXPECT_EQ(ReadWholeFile(installDir + u"app.exe"), "B program");
   EXPECT_EQ(ReadWholeFile(installDir + u"lib" + sep + u"a.dll"), "A library");
-  EXPECT_EQ(FolderNames(scratch.path + u"parent"), std::vector<WString>{u"产品 dir"});
+  EXPECT_EQ(FolderNames(scratch.path + u"parent"), Beside());
 }
 
 // A completed transaction leaves the new version and nothing else; a rolled-back one the old.
@@ -187,7 +221,7 @@ TEST_F(InstallTransactionTest, CommitAndRollBack) {
     ASSERT_TRUE(transaction.Begin(reason));
     StageB(transaction.StagingFolder());
     ASSERT_TRUE(transaction.Swap(reason));
-    transaction.RollBack();
+    EXPECT_TRUE(transaction.RollBack().Whole());
   }
   EXPECT_EQ(Files(), before);
   {
@@ -198,7 +232,7 @@ TEST_F(InstallTransactionTest, CommitAndRollBack) {
     ASSERT_TRUE(transaction.Swap(reason));
     ASSERT_TRUE(transaction.Commit());
     // Committed, it is final: a roll-back changes nothing, and the clean-up waits for its end.
-    transaction.RollBack();
+    EXPECT_TRUE(transaction.RollBack().restored.empty());
     EXPECT_EQ(ReadWholeFile(installDir + u"app.exe"), "B program");
     EXPECT_TRUE(PathExists(note));
   }
@@ -208,8 +242,192 @@ TEST_F(InstallTransactionTest, CommitAndRollBack) {
   EXPECT_EQ(ReadWholeFile(Deep(installDir, u"界面.qm")), "B translation");
   EXPECT_EQ(ReadWholeFile(installDir + u"lib" + sep + u"a.dll"), "A library");  // not in B: stays
   EXPECT_EQ(ReadWholeFile(Deep(installDir, u"旧.qm")), "A only");
-  EXPECT_EQ(FolderNames(scratch.path + u"parent"), std::vector<WString>{u"产品 dir"});
+  EXPECT_EQ(FolderNames(scratch.path + u"parent"), Beside());
   EXPECT_FALSE(PathExists(note));
+}
+
+// Undos that cannot put everything back. Each starts from B swapped over A (with B's records
+// when the cut is after them), breaks something, and lets the next start recover: what is certain
+// goes back, nothing of A is deleted, and what stays is in the run folder the report names.
+enum class Breakage {
+  kJournalCutShort,         // after the swap: every place of A's backups holds B's file
+  kJournalCutShortMidSwap,  // app.exe moved aside, B's not yet in: its place is free
+  kJournalMissingMidSwap,
+  kPlaceRetaken,            // mid-swap, and the product made app.exe again
+  kNewFilePinned,           // B's app.exe cannot be taken out
+};
+
+struct UndoCase {
+  const char* name;
+  Breakage breakage;
+  CutAt cut;
+  bool appExeOfA;    // A's app.exe is back in the install folder
+  const char* line;  // in the recovery's lines
+};
+void PrintTo(const UndoCase& c, std::ostream* out) { *out << c.name; }
+
+class IncompleteUndoTest : public TransactionFixture,
+                           public ::testing::WithParamInterface<UndoCase> {};
+
+const UndoCase kUndoCases[] = {
+    {"JournalCutShort", Breakage::kJournalCutShort, CutAt::kMidRecords, false, "cannot be read"},
+    {"JournalCutShortMidSwap", Breakage::kJournalCutShortMidSwap, CutAt::kAfterSwap, true,
+     "cannot be read; 1 item(s)"},
+    {"JournalMissingMidSwap", Breakage::kJournalMissingMidSwap, CutAt::kAfterSwap, true,
+     "cannot be read; 1 item(s)"},
+    {"PlaceRetaken", Breakage::kPlaceRetaken, CutAt::kMidRecords, false, "exists already"},
+    {"NewFilePinned", Breakage::kNewFilePinned, CutAt::kMidRecords, false, "in use"},
+};
+
+TEST_P(IncompleteUndoTest, KeepsWhatItCannotPutBack) {
+  const UndoCase& c = GetParam();
+  InstallA();
+  ASSERT_NO_FATAL_FAILURE(RunAndCut(c.cut));
+  const WString exe = installDir + u"app.exe";
+  // The moment between moving A's app.exe aside and moving B's in.
+  auto midSwap = [&] { ASSERT_TRUE(RenamePath(exe, run + u"staging" + sep + u"app.exe")); };
+  PinnedFile pinned;
+  std::string exeBefore;
+  switch (c.breakage) {
+    case Breakage::kJournalCutShort:
+    case Breakage::kJournalCutShortMidSwap: {
+      if (c.breakage == Breakage::kJournalCutShortMidSwap) midSwap();
+      const std::string journal = ReadWholeFile(run + u"journal");
+      ASSERT_TRUE(WriteWholeFile(run + u"journal", journal.substr(0, journal.size() / 2)));
+      break;
+    }
+    case Breakage::kJournalMissingMidSwap:
+      midSwap();
+      ASSERT_TRUE(DeleteFilePath(run + u"journal"));
+      break;
+    case Breakage::kPlaceRetaken:
+      midSwap();
+      ASSERT_TRUE(WriteWholeFile(exe, "made again by the product"));
+      break;
+    case Breakage::kNewFilePinned:
+      exeBefore = ReadWholeFile(exe);  // Windows reads no pinned file
+      if (!pinned.Hold(exe)) GTEST_SKIP() << "a file cannot be pinned here (Linux needs root)";
+      break;
+  }
+  if (exeBefore.empty()) exeBefore = ReadWholeFile(exe);
+  const std::string lines = Recover();
+  pinned.Release();
+
+  EXPECT_NE(lines.find(c.line), std::string::npos) << lines;
+  EXPECT_TRUE(recovery.previousIncomplete);
+  // The run folder is kept and named; nothing acts on it again.
+  EXPECT_NE(lines.find(Utf16ToUtf8(run)), std::string::npos) << lines;
+  EXPECT_FALSE(PathExists(note));
+  EXPECT_EQ(Recover(), "");
+  // A's app.exe is either back or in the kept backup, byte for byte; A's other files are in place.
+  const std::string kept = ReadWholeFile(run + u"backup" + sep + u"app.exe");
+  if (c.appExeOfA) {
+    EXPECT_EQ(ReadWholeFile(exe), "A program");
+    EXPECT_EQ(kept, "<missing>");
+  } else {
+    EXPECT_EQ(kept, "A program");
+    EXPECT_EQ(ReadWholeFile(exe), exeBefore);  // whatever stood there stays
+  }
+  EXPECT_EQ(ReadWholeFile(installDir + u"lib" + sep + u"a.dll"), "A library");
+  EXPECT_EQ(ReadWholeFile(installDir + u"main.ini"), "[info]\nInstDt=A\n");
+  const bool journalRead =
+      c.breakage == Breakage::kPlaceRetaken || c.breakage == Breakage::kNewFilePinned;
+  if (journalRead) {
+    // The rest was undone: B's own files are out, A's records back.
+    EXPECT_EQ(ReadWholeFile(installDir + u"lib" + sep + u"b.dll"), "<missing>");
+    EXPECT_FALSE(PathExists(installDir + u"新"));
+    EXPECT_EQ(Value("DisplayVersion"), "A");
+    EXPECT_EQ(Value("Publisher"), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Breakages, IncompleteUndoTest, ::testing::ValuesIn(kUndoCases),
+                         [](const ::testing::TestParamInfo<UndoCase>& info) { return info.param.name; });
+
+// A run folder without a journal and without anything of A (cut off before its first journal, or
+// after its undo removed the journal) is removed; the install folder is not touched.
+TEST_F(InstallTransactionTest, RunWithNothingOfThePreviousVersionIsRemoved) {
+  InstallA();
+  const auto before = Files();
+  InstallTransaction* transaction = Abandoned(installDir, note);
+  std::string reason;
+  ASSERT_TRUE(transaction->Begin(reason)) << reason;
+  StageB(transaction->StagingFolder());
+  ASSERT_TRUE(DeleteFilePath(transaction->RunFolder() + u"journal"));
+  transaction->Abandon();
+  EXPECT_NE(Recover().find("held nothing of the previous version; removed"), std::string::npos);
+  EXPECT_FALSE(recovery.previousIncomplete);
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(FolderNames(scratch.path + u"parent"), Beside());
+}
+
+// The clean-up after the commit removes the backups before the journal: cut off in between, the
+// next start finds the run complete and finishes it. Backups that cannot go keep the run in the
+// note until a later start can remove them.
+TEST_F(InstallTransactionTest, CommittedCleanUpIsFinishedLater) {
+  InstallA();
+  {
+    InstallTransaction* transaction = Abandoned(installDir, note);
+    std::string reason;
+    ASSERT_TRUE(transaction->Begin(reason));
+    StageB(transaction->StagingFolder());
+    ASSERT_TRUE(transaction->Swap(reason));
+    ASSERT_TRUE(transaction->Commit());
+    SetInstallPhaseHook([](const char* phase) {
+      if (std::string(phase) == "clean-up") throw Killed();
+    });
+    EXPECT_THROW(transaction->CleanUp(reason), Killed);
+    SetInstallPhaseHook(nullptr);
+    transaction->Abandon();
+    EXPECT_NE(Recover().find("was complete; clean-up finished"), std::string::npos);
+    EXPECT_EQ(FolderNames(scratch.path + u"parent"), Beside());
+    EXPECT_FALSE(PathExists(note));
+  }
+  InstallTransaction transaction(installDir, note);
+  std::string reason;
+  ASSERT_TRUE(transaction.Begin(reason));
+  ASSERT_TRUE(WriteWholeFile(transaction.StagingFolder() + u"app.exe", "C program"));
+  ASSERT_TRUE(transaction.Swap(reason));
+  ASSERT_TRUE(transaction.Commit());
+  const WString backup = transaction.RunFolder() + u"backup" + sep + u"app.exe";
+  ASSERT_EQ(ReadWholeFile(backup), "B program");
+  PinnedFile pinned;
+  if (!pinned.Hold(backup)) GTEST_SKIP() << "a file cannot be pinned here (Linux needs root)";
+  EXPECT_FALSE(transaction.CleanUp(reason));
+  EXPECT_NE(reason.find("could not be removed"), std::string::npos) << reason;
+  EXPECT_TRUE(PathExists(note));
+  EXPECT_NE(Recover().find("clean-up left"), std::string::npos);
+  EXPECT_TRUE(PathExists(note));
+  pinned.Release();
+  EXPECT_NE(Recover().find("clean-up finished"), std::string::npos);
+  EXPECT_FALSE(PathExists(note));
+  EXPECT_EQ(FolderNames(scratch.path + u"parent"), Beside());
+  EXPECT_EQ(ReadWholeFile(installDir + u"app.exe"), "C program");
+}
+
+// One run per install folder: a second one cannot begin while the first holds the folder, and
+// the next start leaves the live run alone; once the first has ended the folder is free again.
+TEST_F(InstallTransactionTest, SecondRunOnTheFolderIsRefused) {
+  InstallA();
+  InstallTransaction first(installDir, note);
+  std::string reason;
+  ASSERT_TRUE(first.Begin(reason)) << reason;
+  StageB(first.StagingFolder());
+  {
+    InstallTransaction second(installDir, scratch.path + u"other-note");
+    EXPECT_FALSE(second.Begin(reason));
+    EXPECT_TRUE(second.FolderInUse());
+    EXPECT_NE(reason.find("another installer"), std::string::npos) << reason;
+  }
+  EXPECT_NE(Recover().find("still installing"), std::string::npos);
+  EXPECT_TRUE(PathExists(note));
+  ASSERT_TRUE(first.Swap(reason)) << reason;
+  ASSERT_TRUE(first.Commit());
+  ASSERT_TRUE(first.CleanUp(reason)) << reason;
+  EXPECT_EQ(ReadWholeFile(installDir + u"app.exe"), "B program");
+  EXPECT_EQ(ReadWholeFile(installDir + u"新" + sep + u"x.txt"), "B only");
+  InstallTransaction third(installDir, note);
+  EXPECT_TRUE(third.Begin(reason)) << reason;
 }
 
 // A note planted to point at somebody else's folder, or at a folder of another name, is not acted
@@ -237,7 +455,7 @@ TEST_F(InstallTransactionTest, ForeignRunFoldersAreLeftAlone) {
       if (FolderIsOurs(p.run)) continue;  // no such permission bits on this system
     }
     ASSERT_TRUE(WriteWholeFile(note, Utf16ToUtf8(p.run)));
-    EXPECT_NE(RecoverInterruptedRun(note).find("left alone"), std::string::npos);
+    EXPECT_NE(Recover().find("left alone"), std::string::npos);
     EXPECT_EQ(ReadWholeFile(p.run + u"staging" + sep + u"keep.txt"), "staged");
     EXPECT_EQ(Files(), before);
   }

@@ -5,6 +5,8 @@ running gives 4 to /S; a wrong switch gives 5, and the usage shows where the sys
 """
 import glob
 import os
+import shutil
+import subprocess
 
 from gui_test import wait_for
 from wizard_cases import (CUSTOM, DISPLAY_NAME, EXIT_LIMIT, GOOD_FILES, TITLE, WELCOME, Stats,
@@ -139,6 +141,7 @@ def cases(target):
         ("command_line_wizard_honours_folder_and_log", case_wizard_honours_folder_and_log),
         ("command_line_usage", case_usage),
         ("command_line_killed_runs_converge", case_killed_runs_converge),
+        ("command_line_one_run_per_folder", case_one_run_per_folder),
     ]
 
 
@@ -177,7 +180,9 @@ def case_killed_runs_converge(g):
         return process.wait(SILENT_LIMIT[g.target]) if wait else process
 
     def leftovers():
-        found = [name for name in os.listdir(parent) if name != PRODUCT_FOLDER]
+        # The install folder's lock file stays beside it.
+        found = [name for name in os.listdir(parent)
+                 if name not in (PRODUCT_FOLDER, "." + PRODUCT_FOLDER + ".qhinstall-lock")]
         found += glob.glob(os.path.join(temporary, "qhinstall-*"))
         # Wine's temporary folder of the user (never a recursive walk: the prefix links to "/").
         found += glob.glob(os.path.join(g.scratch, "wine", "prefix", "drive_c", "users", "*", "Temp",
@@ -204,3 +209,74 @@ def case_killed_runs_converge(g):
         assert tree_b[name.replace("/", os.sep)] == text.encode("utf-8"), name
     assert tree_b["only-a.txt"] == b"A" * 600  # files of A that B does not hold stay
     assert not leftovers(), leftovers()
+
+
+def case_one_run_per_folder(g):
+    """Two profiles (each with its own HOME and runtime folder and, under Wine, its own prefix and
+    wineserver) install into one /D= folder. While the first is held in its swap, the second
+    leaves at once with 4 and changes nothing; on Linux a start of the first profile in another
+    runtime folder finds the live run's note and leaves it alone. Once the first run is killed,
+    the next start undoes it: A whole, byte for byte, never a mix of A and B."""
+    stats = Stats(g, "two-profiles")
+    parent = os.path.join(g.scratch, "安装 目录")
+    os.makedirs(parent)
+    version_a = {name: text + "version A\n" for name, text in GOOD_FILES.items()}
+    version_b = {name: text + "version B\n" for name, text in GOOD_FILES.items()}
+    version_b["新/only-b.txt"] = "B" * 600
+    package_a = serve_package(g, "profiles-a", version_a)
+    package_b = serve_package(g, "profiles-b", version_b)
+    missing = f"/status/404?run={stats.prefix.strip('/')}"
+    second_wine = os.path.join(g.scratch, "second", "wine")
+
+    def profile(name, runtime_only=False):
+        """The settings of another profile; with `runtime_only` the first profile's user in a
+        runtime folder of its own (as after su or another session)."""
+        root = os.path.join(g.scratch, name)
+        runtime = os.path.join(root, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        if runtime_only:
+            return {"XDG_RUNTIME_DIR": runtime}
+        home = os.path.join(root, "home")
+        os.makedirs(os.path.join(home, "Desktop"), exist_ok=True)
+        return {"HOME": home, "XDG_RUNTIME_DIR": runtime, "XDG_DATA_HOME": os.path.join(home, "data"),
+                "QH_REGISTRY_ROOT": os.path.join(home, "registry"), "QH_WINE_SHARED": second_wine}
+
+    def run(package, log, extra=None, wait=True):
+        env = installer_env(g, stats, package)
+        env.update(extra or {})
+        args = ["/S", "/LOG=" + g.native_path(os.path.join(g.scratch, log)), "/D=" + g.native_path(parent)]
+        process = g.launch("InstallPageTest", env, args=args)
+        return process.wait(SILENT_LIMIT[g.target]) if wait else process
+
+    try:
+        assert run(package_a, "a.log") == 0
+        tree_a = product_tree(parent)
+        marker = os.path.join(g.scratch, "paused-swapping")
+        first = run(package_b, "b.log", {"QH_TEST_PAUSE_AT": "swapping",
+                                         "QH_TEST_PAUSE_FILE": g.native_path(marker)}, wait=False)
+        wait_for(lambda: os.path.exists(marker), SILENT_LIMIT[g.target], "the first run to reach its swap")
+        held = product_tree(parent)
+
+        assert run(package_a, "second.log", profile("second")) == 4
+        assert_in_order(log_lines(os.path.join(g.scratch, "second.log")), [
+            "another installer is installing into ",
+            "end: another installer is installing into the folder, exit code 4"])
+        assert product_tree(parent) == held
+        if g.target == "linux":
+            # Windows keeps one instance per session with a named mutex, which this start would meet.
+            assert run(package_a, "again.log", profile("again", runtime_only=True)) == 4
+            lines = log_lines(os.path.join(g.scratch, "again.log"))
+            assert any("belongs to a run still installing into" in line for line in lines), lines
+            assert product_tree(parent) == held
+        assert first.alive()
+
+        first.end()
+        assert run(missing, "after.log") == 1
+        assert product_tree(parent) == tree_a
+        assert any(line.startswith("interrupted run: undone") for line in log_lines(os.path.join(g.scratch, "after.log")))
+    finally:
+        if g.target == "win64" and os.path.isdir(os.path.join(second_wine, "prefix")):
+            subprocess.run(["/usr/lib/wine/wineserver", "-k"],
+                           env=dict(os.environ, WINEPREFIX=os.path.join(second_wine, "prefix")),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+            shutil.rmtree(second_wine, ignore_errors=True)
