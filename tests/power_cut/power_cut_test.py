@@ -225,7 +225,9 @@ def verdict(machine, a, b):
                      (files.get(n) and files[n].count(0) == len(files[n]))]
             return "%d files differ (%d empty or zero-filled), e.g. %s" % (len(wrong), len(empty), wrong[:3])
         return "neither version: against A %s; against B %s" % (damage(a), damage(b))
-    leftovers = glob.glob(os.path.join(machine.mount, "prog", ".%s.qhinstall-*" % PRODUCT))
+    # The install folder's lock file stays beside it; a run folder may not.
+    leftovers = [path for path in glob.glob(os.path.join(machine.mount, "prog", ".%s.qhinstall-*" % PRODUCT))
+                 if not path.endswith(".qhinstall-lock")]
     if leftovers:
         return "version %s, but the run folder stays: %s" % (version, leftovers)
     with open(os.path.join(folder, "main.ini"), "rb") as f:
