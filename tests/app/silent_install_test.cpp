@@ -11,6 +11,7 @@
 
 #include "app/silent_install.h"
 #include "product/product_profile.h"
+#include "engine/install_transaction.h"
 #include "engine/shortcuts.h"
 #include "sys/file_system.h"
 #include "sys/registry.h"
@@ -235,6 +236,50 @@ TEST_P(SilentInstallTest, Runs) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SilentInstallTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// The start found a run killed in its swap whose journal is damaged: its backup's file goes back
+// where its place is free, the rest stays in the run folder the log names, and a run that then
+// does not install ends with 9, not with the code that would claim the previous version whole.
+// One that installs ends with 0.
+TEST_F(SilentInstallTest, EarlierRunLeftThePreviousVersionIncomplete) {
+  const std::string name = "previous-" + tag + ".zip";
+  const WString served = Serve(Package::kGood, name);
+  run.settings.packageUrl = test_server::Url("/package/" + name);
+  ASSERT_EQ(RunSilentInstall(run), 0);
+  const WString readme = installDir + u"文档" + sep + u"说明.txt";
+  WString runFolder;
+  {
+    InstallTransaction cut(installDir, run.settings.runNoteFile);
+    std::string reason;
+    ASSERT_TRUE(cut.Begin(reason)) << reason;
+    runFolder = cut.RunFolder();
+    ASSERT_TRUE(WriteWholeFile(cut.StagingFolder() + u"文档" + sep + u"说明.txt", "B readme"));
+    ASSERT_TRUE(WriteWholeFile(cut.StagingFolder() + u"big.bin", "B big"));
+    ASSERT_TRUE(cut.Swap(reason)) << reason;
+    // Killed between moving A's readme aside and moving B's in, with a journal cut short.
+    ASSERT_TRUE(RenamePath(readme, cut.StagingFolder() + u"文档" + sep + u"说明.txt"));
+    const std::string journal = ReadWholeFile(runFolder + u"journal");
+    ASSERT_TRUE(WriteWholeFile(runFolder + u"journal", journal.substr(0, journal.size() / 3)));
+    cut.Abandon();
+  }
+  run.recovery = RecoverInterruptedRuns(run.settings.runNoteFile);
+  ASSERT_TRUE(run.recovery.previousIncomplete);
+  run.settings.packageUrl = test_server::Url("/status/404?run=" + tag);
+  EXPECT_EQ(RunSilentInstall(run), 9);
+  ExpectLogHolds({"interrupted run: the journal of " + Utf16ToUtf8(runFolder) + " cannot be read; 1 item(s)",
+                  "undo: did not put back the previous " + Utf16ToUtf8(installDir) + "big.bin: its place is taken",
+                  "undo: what could not be put back is kept in " + Utf16ToUtf8(runFolder),
+                  "an earlier run left the previous version incomplete, and this run did not install",
+                  "end: download failed, exit code 9"});
+  EXPECT_EQ(ReadWholeFile(readme), "青禾 readme\n");  // its place was free
+  EXPECT_EQ(ReadWholeFile(installDir + u"big.bin"), "B big");
+  EXPECT_TRUE(ReadWholeFile(runFolder + u"backup" + sep + u"big.bin") == test_server::Pattern(300000));
+
+  run.settings.packageUrl = test_server::Url("/package/" + name);
+  EXPECT_EQ(RunSilentInstall(run), 0);
+  EXPECT_TRUE(ReadWholeFile(installDir + u"big.bin") == test_server::Pattern(300000));
+  DeleteFilePath(served);
+}
 
 // A parent that cannot hold a folder (a file is in the way): exit code 3, nothing downloaded.
 TEST_F(SilentInstallTest, InstallFolderCannotBeMade) {
