@@ -110,21 +110,28 @@ TEST_F(DownloadTest, IpAddressIsCheckedAgainstTheCertificate) {
   }
 }
 
-// A refused certificate is named in the outcome: libcurl's code and the TLS library's own reason,
-// which for a certificate of another host names the host that was asked for.
+// A TLS failure is named in the outcome: libcurl's code and the TLS library's own reason, which
+// for a certificate of another host names the host that was asked for, and for a handshake the
+// server ends names the status (Schannel's SEC_E_... under Wine), never a bare "Error".
 TEST_F(DownloadTest, TlsFailureIsNamed) {
   struct Case {
     Listener listener;
+    const char* code;
     const char* detail;  // in the reason, besides the code
-  } cases[] = {{Listener::kWrongHost, "localhost"}, {Listener::kUntrusted, ""}};
+  } cases[] = {
+      {Listener::kWrongHost, "CURLE_PEER_FAILED_VERIFICATION", "localhost"},
+      {Listener::kUntrusted, "CURLE_PEER_FAILED_VERIFICATION", ""},
+      {Listener::kNoCipher, "CURLE_SSL_CONNECT_ERROR", ""},
+  };
   for (const Case& c : cases) {
     EXPECT_FALSE(Download(Url("/file/2000", c.listener)));
     const std::string& reason = client.LastDownload().errorText;
     SCOPED_TRACE(reason);
-    const std::string code = " (CURLE_PEER_FAILED_VERIFICATION)";
-    ASSERT_GT(reason.size(), code.size());
+    const std::string code = " (" + std::string(c.code) + ")";
+    ASSERT_GT(reason.size(), code.size() + 10);
     EXPECT_EQ(reason.substr(reason.size() - code.size()), code);
     EXPECT_NE(reason.find(c.detail), std::string::npos);
+    EXPECT_EQ(reason.find(": Error"), std::string::npos);
     EXPECT_EQ(reason.find("Error ("), std::string::npos);
   }
 }

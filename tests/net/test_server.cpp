@@ -40,6 +40,7 @@ const char* PortName(Listener listener) {
     case Listener::kHttp: return "port_http";
     case Listener::kRefused: return "port_refused";
     case Listener::kProxy: return "port_proxy";
+    case Listener::kNoCipher: return "port_nocipher";
   }
   return "";
 }

@@ -9,7 +9,7 @@
 // Certificate checks stay on: the server's test CA is trusted through HttpClient::SetCaFile.
 namespace test_server {
 
-enum class Listener { kHttps, kWrongHost, kUntrusted, kHttp, kRefused, kProxy };
+enum class Listener { kHttps, kWrongHost, kUntrusted, kHttp, kRefused, kProxy, kNoCipher };
 
 // "https://localhost:PORT" + path (http:// for kHttp).
 std::string Url(const std::string& path, Listener listener = Listener::kHttps);

@@ -11,6 +11,8 @@ DIR/state holds one "name value" pair per line: pid, and the ports of the listen
   port_wronghost  certificate for wrong-host.example from the test CA
   port_untrusted  certificate for localhost from another CA that nobody trusts
   port_http       plain HTTP
+  port_nocipher   certificate for localhost from the test CA, but only TLS 1.2 with PSK ciphers,
+                  which no client here offers: every handshake ends with the server's alert
   port_refused    bound but never listening: every connection is refused
   port_dns        a name server (UDP): names under .test (pkg.qh.test, which the certificate of
                   port_https also names) are 127.0.0.1 and ::1, any other name does not exist
@@ -546,6 +548,13 @@ def tls_context(folder, name):
     return context
 
 
+def no_cipher_context(folder):
+    context = tls_context(folder, "localhost")
+    context.maximum_version = ssl.TLSVersion.TLSv1_2
+    context.set_ciphers("PSK")
+    return context
+
+
 def serve(folder):
     shared = {"recorded": {}, "hits": {}, "sent": {}, "ranges": {}, "proxied": [], "dns": [],
               "ports": {}, "folder": folder, "lock": threading.Lock(), "stopping": threading.Event()}
@@ -558,6 +567,7 @@ def serve(folder):
         "port_wronghost": Server(tls_context(folder, "wronghost"), shared),
         "port_untrusted": Server(tls_context(folder, "untrusted"), shared),
         "port_http": Server(None, shared),
+        "port_nocipher": Server(no_cipher_context(folder), shared),
         "port_proxy": ProxyServer(shared),
     }
     shared["ports"].update((name, server.server_address[1]) for name, server in servers.items())
