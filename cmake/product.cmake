@@ -1,4 +1,28 @@
 # Build settings of the product profile: what a vendor or a test build may change.
+
+# The product file: every product-specific constant of the profile (names, key, programs,
+# registrations, ...; product/product.toml describes each field). Read at configure time by
+# scripts/product-profile; a field that is missing, unknown or outside code page 936 stops the
+# configuration with the field's name.
+find_package(Python3 3.11 REQUIRED COMPONENTS Interpreter)
+set(QH_PRODUCT_FILE "${CMAKE_SOURCE_DIR}/product/product.toml"
+    CACHE FILEPATH "the product file (UTF-8 TOML or JSON) of the product this installer installs")
+# Writes `out`, the C++ source of the profile's constants described by the product file `file`.
+function(qh_product_constants out file)
+  if(NOT IS_ABSOLUTE "${file}" OR NOT EXISTS "${file}")
+    message(FATAL_ERROR "the product file ${file} does not exist (it must be named by its absolute path)")
+  endif()
+  execute_process(
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/product-profile ${file} ${out}
+    RESULT_VARIABLE status ERROR_VARIABLE problem)
+  if(NOT status EQUAL 0)
+    string(STRIP "${problem}" problem)
+    message(FATAL_ERROR "${problem}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${file} ${CMAKE_SOURCE_DIR}/scripts/product-profile)
+endfunction()
+qh_product_constants(${CMAKE_BINARY_DIR}/product/product_constants.cpp ${QH_PRODUCT_FILE})
 set(QH_PACKAGE_URL "https://cdn.qinghesoft.example/dl/pdf/package.zip"
     CACHE STRING "address of the product package")
 set(QH_VERSION_MAJOR 1)

@@ -25,7 +25,7 @@ if(WIN32)
   set_source_files_properties(${CMAKE_BINARY_DIR}/resources/manifest.rc PROPERTIES OBJECT_DEPENDS ${QH_MANIFEST})
 else()
   # The interface face cut down to the characters of the skin, the licence and the sources that
-  # hold the program's texts (scripts/make-interface-font).
+  # hold the program's texts, the product file's among them (scripts/make-interface-font).
   set(QH_INTERFACE_REGULAR ${CMAKE_BINARY_DIR}/resources/interface-regular.otf)
   set(QH_INTERFACE_BOLD ${CMAKE_BINARY_DIR}/resources/interface-bold.otf)
   file(GLOB_RECURSE qh_text_sources CONFIGURE_DEPENDS
@@ -35,6 +35,7 @@ else()
        ${CMAKE_SOURCE_DIR}/product/*.cpp ${CMAKE_SOURCE_DIR}/product/*.h
        ${CMAKE_SOURCE_DIR}/ui/*.cpp ${CMAKE_SOURCE_DIR}/ui/*.h
        ${CMAKE_SOURCE_DIR}/wizard/*.cpp ${CMAKE_SOURCE_DIR}/wizard/*.h)
+  list(APPEND qh_text_sources ${QH_PRODUCT_FILE})
   add_custom_command(
     OUTPUT ${QH_INTERFACE_REGULAR} ${QH_INTERFACE_BOLD}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make-interface-font

@@ -52,13 +52,12 @@ int RegisterComponents(const InstallContext& context, const ComponentProfile& pr
   if (!profile.registerDllsExtra.empty())
     failed += RegisterDllList(dir, profile.registerDllsExtra, log);
 
+  if (profile.sdkRegistryKey.empty()) return failed;
   const std::string folder = WideToAnsi(dir);
-  const std::string common = FormatString("%sCommon\\", folder.c_str());
-  const std::pair<const char*, std::string> values[] = {
-      {"LoaderPath", common}, {"ProgramPath", common}, {"RtfPath", FormatString("%sRtf\\", folder.c_str())}};
-  for (const auto& [name, text] : values) {
-    const bool ok = WriteMachineString32(kSdkRegistryKey, name, text);
-    LogStep(log, FormatString("registry HKLM\\%s %s: %s", kSdkRegistryKey, name, Outcome(ok)));
+  const char* key = profile.sdkRegistryKey.c_str();
+  for (const auto& [name, subFolder] : profile.sdkPathValues) {
+    const bool ok = WriteMachineString32(key, name, folder + subFolder);
+    LogStep(log, FormatString("registry HKLM\\%s %s: %s", key, name.c_str(), Outcome(ok)));
     if (!ok) ++failed;
   }
   return failed;

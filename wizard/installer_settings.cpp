@@ -30,9 +30,11 @@ InstallSettings InstallerSettings() {
                                      kUninstallKeyRoot, kProductVersion, kPublisher,
                                      kMainExe,      kMainExeAnsi,      kMainExe64,
                                      kMainExe64Ansi};
-  settings.components = ComponentProfile{kAssocToolExe,  kShellMenuDll,  kShellMenuDll64,
-                                         kExtraExe,      kExtraExeArgs,  kRegisterDlls,
-                                         kRegisterDlls64, kRegisterDllsExtra};
+  settings.components = ComponentProfile{kAssocToolExe,   kShellMenuDll, kShellMenuDll64,
+                                         kExtraExe,       kExtraExeArgs, kRegisterDlls,
+                                         kRegisterDlls64, kRegisterDllsExtra, kSdkRegistryKey, {}};
+  for (const SdkPathValue* value = kSdkPathValues; value->name; ++value)
+    settings.components.sdkPathValues.emplace_back(value->name, value->folder);
   settings.runNoteFile = RunNoteFile();
   return settings;
 }

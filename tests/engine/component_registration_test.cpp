@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/component_registration.h"
+#include "product/product_profile.h"
 #include "sys/registry.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/engine/test_platform.h"
@@ -14,6 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A component key of another vendor than the product's, with a Chinese name (code page 936).
+constexpr char kOtherSdkKey[] = "SOFTWARE\\Other Vendor\\\xD7\xAA\xBB\xBB SDK";
+
 class ComponentRegistrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -21,7 +25,8 @@ class ComponentRegistrationTest : public ::testing::Test {
     context.installDir = scratch.path + u"inst dir" + sep;
     context.osBits = 64;
     fs::create_directories(fs::path(context.installDir + u"tools"));
-    RegistryRoot(RegistryHive::kLocalMachine).DeleteTree(MachineKey32(kSdkRegistryKey));
+    for (const char* key : {kSdkRegistryKey, kOtherSdkKey})
+      RegistryRoot(RegistryHive::kLocalMachine).DeleteTree(MachineKey32(key));
   }
 
   void InstallRecorder(const WString& name) {
@@ -45,8 +50,8 @@ class ComponentRegistrationTest : public ::testing::Test {
     return values;
   }
 
-  static std::string SdkValue(const std::string& name) {
-    return ReadRegistryString(RegistryHive::kLocalMachine, MachineKey32(kSdkRegistryKey), name);
+  static std::string SdkValue(const std::string& name, const char* key = kSdkRegistryKey) {
+    return ReadRegistryString(RegistryHive::kLocalMachine, MachineKey32(key), name);
   }
 
   ScratchFolder scratch;
@@ -64,6 +69,8 @@ TEST_F(ComponentRegistrationTest, ToolsDllListsAndSdkValues) {
   profile.registerDlls = u"Rtf\\one.dll|Rtf\\unused32.dll";
   profile.registerDlls64 = u"Rtf\\one.dll||Rtf\\two.dll|";  // doubled and trailing separators
   profile.registerDllsExtra = u"Extra\\three.dll";
+  profile.sdkRegistryKey = kOtherSdkKey;
+  profile.sdkPathValues = {{"LoaderPath", "Common\\"}, {"Docs", "\xCE\xC4\xB5\xB5\\"}, {"Root", ""}};
   InstallRecorder(profile.assocToolExe);
   InstallRecorder(profile.extraExe);
   const bool dlls = InstallProbe({u"Rtf\\one.dll", u"Rtf\\two.dll", u"Rtf\\unused32.dll", u"Extra\\three.dll"});
@@ -93,10 +100,21 @@ TEST_F(ComponentRegistrationTest, ToolsDllListsAndSdkValues) {
                                                     "regsvr32.exe /s \"" + dir + "Extra\\three.dll\""}));
   }
 
+  // The profile's values under the profile's key (文档\ in code page 936), and nothing under the
+  // product's own key.
   const std::string dir = WideToAnsi(context.installDir);
-  EXPECT_EQ(SdkValue("LoaderPath"), dir + "Common\\");
-  EXPECT_EQ(SdkValue("ProgramPath"), dir + "Common\\");
-  EXPECT_EQ(SdkValue("RtfPath"), dir + "Rtf\\");
+  EXPECT_EQ(SdkValue("LoaderPath", kOtherSdkKey), dir + "Common\\");
+  EXPECT_EQ(SdkValue("Docs", kOtherSdkKey), dir + "\xCE\xC4\xB5\xB5\\");
+  EXPECT_EQ(SdkValue("Root", kOtherSdkKey), dir);
+  EXPECT_EQ(SdkValue("LoaderPath"), "");
+}
+
+// A profile without a component key writes no folder values and counts no failure.
+TEST_F(ComponentRegistrationTest, NoSdkKeyWritesNoValues) {
+  ComponentProfile profile;
+  profile.sdkPathValues = {{"LoaderPath", "Common\\"}};
+  EXPECT_EQ(RegisterComponents(context, profile), 0);
+  EXPECT_EQ(SdkValue("LoaderPath"), "");
 }
 
 TEST_F(ComponentRegistrationTest, ProductProfileRegistersBeconvOnly) {
@@ -108,7 +126,10 @@ TEST_F(ComponentRegistrationTest, ProductProfileRegistersBeconvOnly) {
     EXPECT_EQ(runs[0].find("cmd")->second,
               "regsvr32.exe /s \"" + Utf16ToUtf8(context.installDir) + "Rtf\\beconv.dll\"");
   }
-  EXPECT_EQ(SdkValue("RtfPath"), WideToAnsi(context.installDir) + "Rtf\\");
+  const std::string dir = WideToAnsi(context.installDir);
+  EXPECT_EQ(SdkValue("LoaderPath"), dir + "Common\\");
+  EXPECT_EQ(SdkValue("ProgramPath"), dir + "Common\\");
+  EXPECT_EQ(SdkValue("RtfPath"), dir + "Rtf\\");
 }
 
 TEST_F(ComponentRegistrationTest, MissingToolIsNotStarted) {
