@@ -1,26 +1,28 @@
 """The demo's installer run and its report. scripts/run-demo starts it once the package server runs
 and the demo build is made.
 
-    demo.py --build build/demo --demo DIR [--headless]
+    demo.py --build build/demo --demo DIR --stats-db FILE [--headless]
 
 The installer runs with a scratch home, runtime and temporary folder, registry store and install
 folder under DIR/installer. With --headless (in a display of its own, as scripts/run-demo sets up)
 it is driven like the GUI tests drive it: "立即安装" is clicked, the finish page awaited, a
 screenshot of each page seen kept and the finish page's cross clicked. Without it the window is
-the person's, and the report follows when the installer ends. Exits 1 unless the product
-installed, started and reported its success with valid signatures.
+the person's, and the report follows when the installer ends. The reports are read from the
+database of the statistics collector (tools/stats-server). Exits 1 unless the product installed,
+started and reported its success with valid signatures.
 """
 import argparse
 import glob
 import os
 import signal
+import sqlite3
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../tests/gui"))
 
 from gui_test import Gui, start_compositor, wait_for  # noqa: E402
 from install_report import print_report  # noqa: E402
-from wizard_cases import EXIT_LIMIT, FINISH, PROGRESS_AREA, WELCOME, Stats, WizardWindow  # noqa: E402
+from wizard_cases import EXIT_LIMIT, FIELDS, FINISH, PROGRESS_AREA, WELCOME, WizardWindow  # noqa: E402
 
 PACKAGE = "pdf-demo.zip"
 FINISH_PAGE = 3
@@ -74,6 +76,24 @@ def drive(g, w, stats):
     return [] if code == 0 else [f"the installer ended with {code}"]
 
 
+class CollectorReports:
+    """The reports the collector (tools/stats-server) stored in its database, in order, as
+    (event, whether its signature is right)."""
+
+    def __init__(self, db):
+        self.db = db
+
+    def reports(self):
+        if not os.path.exists(self.db):
+            return []
+        db = sqlite3.connect(f"file:{self.db}?mode=ro", uri=True)
+        try:
+            rows = db.execute(f"SELECT {', '.join(FIELDS)}, signed FROM events ORDER BY id").fetchall()
+        finally:
+            db.close()
+        return [(dict(zip(FIELDS, row[:-1])), row[-1] == 1) for row in rows]
+
+
 def has_report(stats, node):
     return any(e["node"] == node for e, _ in stats.reports())
 
@@ -95,6 +115,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--demo", required=True)
+    parser.add_argument("--stats-db", required=True, help="the collector's database")
     parser.add_argument("--headless", action="store_true")
     options = parser.parse_args()
     # Stopped by scripts/run-demo: the installer is ended on the way out (the finally below).
@@ -108,7 +129,7 @@ def main():
     os.makedirs(g.work)
     g.begin("demo", os.path.join(demo, "installer"))
     env = prepare(g)
-    stats = Stats(g)
+    stats = CollectorReports(os.path.abspath(options.stats_db))
     problems = []
     compositor = start_compositor(demo) if options.headless else None
     try:
@@ -127,8 +148,8 @@ def main():
             compositor.wait()
     try:
         reports = stats.reports()
-    except OSError as error:
-        problems.append(f"the statistics recorder cannot be read: {error}")
+    except (OSError, sqlite3.Error) as error:
+        problems.append(f"the collector's database cannot be read: {error}")
         reports = []
     home = os.path.join(g.scratch, "home")
     problems += print_report(os.path.join(home, "data", "QHPDFConverter"), home,

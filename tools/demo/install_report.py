@@ -159,7 +159,7 @@ def print_report(install_dir, home, registry_root, record, package, reports):
     if not started.strip():
         problems.append(f"{MAIN_EXE} did not start")
 
-    section("statistics reports received (signature checked with the build's key)")
+    section("statistics reports the collector stored (its check of each signature)")
     for event, signed in reports:
         mark = "signature ok" if signed else "BAD SIGNATURE"
         print(f"  {event.get('node', '?'):8} fathernode={event.get('fathernode', '?'):8} "
