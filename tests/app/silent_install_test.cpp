@@ -403,4 +403,25 @@ TEST_F(SilentInstallTest, UnwritableLogDoesNotStopTheInstall) {
   DeleteFilePath(served);
 }
 
+// A statistics server that does not answer changes nothing of the installation: each report is
+// logged as not delivered, none is sent again, and the product is installed.
+TEST_F(SilentInstallTest, ReportsWithoutAnswerDoNotStopTheInstall) {
+  const std::string name = "noreports-" + tag + ".zip";
+  const WString served = Serve(Package::kGood, name);
+  run.settings.packageUrl = test_server::Url("/package/" + name);
+  int sent = 0;
+  run.sendEvent = [&sent, url = test_server::Url("/silent-" + tag, test_server::Listener::kRefused)](
+                      const StatisticsEvent& event) {
+    ++sent;
+    return SendStatisticsEventTo(url, event);
+  };
+  EXPECT_EQ(RunSilentInstall(run), 0);
+  DeleteFilePath(served);
+  ExpectLogHolds({"event inst: not delivered, status 0", "event install (after inst): not delivered, status 0",
+                  "extraction: complete", "event succeed (after install): not delivered, status 0",
+                  "end: installed, exit code 0"});
+  EXPECT_EQ(sent, 3);
+  EXPECT_TRUE(ReadWholeFile(installDir + u"big.bin") == test_server::Pattern(300000));
+}
+
 }  // namespace

@@ -10,6 +10,7 @@ import shutil
 import subprocess
 import sys
 import tomllib
+import zipfile
 
 # (case, change to the product in the tree, text the error must hold)
 BAD = [
@@ -52,6 +53,32 @@ def toml_text(product):
             lines.append(f"[{table}]")
             lines += [f"{k} = {value(v)}" for k, v in fields.items()]
     return "\n".join(lines) + "\n"
+
+
+# scripts/required-space: (case, entries name -> size, expected line)
+SPACES = [
+    ("two megabytes exactly", {"a/b/c.bin": 2 << 20}, 'required_space = "2MB"'),
+    ("a byte more takes a cluster", {"a/b/c.bin": 2 << 20, "深/一.txt": 1, "empty": 0, "d/": 0},
+     'required_space = "3MB"'),
+    ("clusters add up", {f"f{i}": 1 for i in range(300)}, 'required_space = "2MB"'),  # 300 x 4 KiB
+    ("only empty files", {"empty": 0, "d/": 0}, 'required_space = "1MB"'),
+]
+
+
+def check_required_space(source, work, failures):
+    for name, entries, expected in SPACES:
+        package = os.path.join(work, re.sub(r"\W", "-", name) + ".zip")
+        with zipfile.ZipFile(package, "w", zipfile.ZIP_DEFLATED) as z:
+            for entry, size in entries.items():
+                z.writestr(entry, b"x" * size)
+        result = subprocess.run([sys.executable, os.path.join(source, "scripts/required-space"), package],
+                                capture_output=True, text=True)
+        if result.returncode != 0 or result.stdout.strip() != expected:
+            failures.append(f"required space of {name}: {result.stdout.strip()!r} {result.stderr.strip()!r}")
+    # The line it prints is a field of the product file.
+    product = tomllib.loads(expected)
+    if product != {"required_space": expected.split('"')[1]}:
+        failures.append(f"required-space's line is no TOML field: {product}")
 
 
 def write(path, text):
@@ -138,6 +165,7 @@ def main():
         if result.returncode != 0 or constants != open(from_toml, encoding="utf-8").read():
             failures.append("the tree configured back to the product in the tree has other constants")
 
+    check_required_space(source, work, failures)
     for failure in failures:
         print("FAIL", failure)
     if not failures:
