@@ -1,10 +1,11 @@
 #pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "engine/install_context.h"
 #include "engine/step_log.h"
 #include "sys/text.h"
-
-#include <utility>
-#include <vector>
 
 // What RegisterComponents registers (the product profile's values in the program).
 struct ComponentProfile {

@@ -21,6 +21,7 @@ BAD = [
     ("Korean name", lambda p: p.update(name="청화 PDF"), "field `name`:"),
     ("unknown field", lambda p: p.update(publisher_name="x"), "field `publisher_name`: not a field"),
     ("misspelt table field", lambda p: p["registration"].update(dll=[]), "field `registration.dll`"),
+    ("text for a table", lambda p: p.update(programs="pdfdesk.exe"), "field `programs`: must be a table"),
     ("number for text", lambda p: p.update(required_space=73), "field `required_space`: must be a text"),
     ("empty key", lambda p: p.update(key=""), "field `key`: must not be empty"),
     ("key with a separator", lambda p: p.update(key="QH/PDF"), "field `key`: must be usable as a file name"),

@@ -17,6 +17,7 @@ import os
 import signal
 import sqlite3
 import sys
+import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../tests/gui"))
 
@@ -86,7 +87,7 @@ class CollectorReports:
     def reports(self):
         if not os.path.exists(self.db):
             return []
-        db = sqlite3.connect(f"file:{self.db}?mode=ro", uri=True)
+        db = sqlite3.connect(f"file:{urllib.parse.quote(self.db)}?mode=ro", uri=True)
         try:
             rows = db.execute(f"SELECT {', '.join(FIELDS)}, signed FROM events ORDER BY id").fetchall()
         finally:
