@@ -343,7 +343,7 @@ bool InstallTransaction::RemoveRunFolder(bool keepBackups, std::string& reason) 
   } else {
     // Undone whole: the journal goes first, since its moves no longer describe the folder; what
     // is left (the new version's staged items) holds nothing of the previous version.
-    gone = (!Exists(run_ + u"journal") || DeleteFilePath(run_ + u"journal")) && RemoveTree(run_);
+    gone = RemoveTree(run_ + u"journal") && RemoveTree(run_);
     if (!gone) reason = Because("could not remove " + Utf16ToUtf8(run_));
   }
   if ((gone || keepBackups) && !noteFile_.empty()) RemoveFromRunNote(noteFile_, run_);

@@ -59,8 +59,11 @@ bool RecordsBackup::Restore() const {
       ok = (value.present ? user.WriteRaw(uninstallKey, value.name, value.type, value.bytes)
                           : user.DeleteValue(uninstallKey, value.name)) && ok;
   }
+  std::string current;
   if (iniExisted) {
-    ok = WriteFileDurably(iniPath, iniBytes) && ok;
+    // Unchanged, it needs no rewrite, which a full disk would refuse.
+    if (!ReadSmallFile(iniPath, current, kMaxIniSize) || current != iniBytes)
+      ok = WriteFileDurably(iniPath, iniBytes) && ok;
   } else if (PathExists(iniPath) && !IsFolder(iniPath)) {  // a folder there is not the record's
     ok = DeleteFilePath(iniPath) && ok;
   }

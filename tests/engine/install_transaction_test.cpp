@@ -69,6 +69,9 @@ class TransactionFixture : public ::testing::Test {
     ASSERT_TRUE(WriteWholeFile(Deep(installDir, u"界面.qm"), "A translation"));
     ASSERT_TRUE(WriteWholeFile(Deep(installDir, u"旧.qm"), "A only"));
     ASSERT_TRUE(WriteWholeFile(installDir + u"main.ini", "[info]\nInstDt=A\n"));
+    // A mode of its own, which a restored main.ini must keep.
+    fs::permissions(fs::path(installDir + u"main.ini"), fs::perms::owner_read | fs::perms::owner_write |
+                                                            fs::perms::group_read);
     ASSERT_TRUE(RegistryRoot(RegistryHive::kCurrentUser).WriteString(key, "DisplayVersion", "A"));
   }
 
@@ -137,6 +140,7 @@ class TransactionFixture : public ::testing::Test {
     ASSERT_TRUE(transaction->SaveRecords(RecordsBackup::Take(key, installDir + u"main.ini")));
     ASSERT_TRUE(RegistryRoot(RegistryHive::kCurrentUser).WriteString(key, "DisplayVersion", "B"));
     ASSERT_TRUE(RegistryRoot(RegistryHive::kCurrentUser).WriteString(key, "Publisher", "B"));
+    ASSERT_TRUE(WriteWholeFile(installDir + u"main.ini", "[info]\nInstDt=B\n"));
   }
 
   // What may be beside the install folder once no run is left: the install folder and its lock.
@@ -329,9 +333,12 @@ TEST_P(IncompleteUndoTest, KeepsWhatItCannotPutBack) {
     EXPECT_EQ(ReadWholeFile(exe), exeBefore);  // whatever stood there stays
   }
   EXPECT_EQ(ReadWholeFile(installDir + u"lib" + sep + u"a.dll"), "A library");
-  EXPECT_EQ(ReadWholeFile(installDir + u"main.ini"), "[info]\nInstDt=A\n");
   const bool journalRead =
       c.breakage == Breakage::kPlaceRetaken || c.breakage == Breakage::kNewFilePinned;
+  // Without the journal its records backup is lost too: what the run wrote stays, reported.
+  const bool recordsWritten = c.cut == CutAt::kMidRecords;
+  EXPECT_EQ(ReadWholeFile(installDir + u"main.ini"),
+            recordsWritten && !journalRead ? "[info]\nInstDt=B\n" : "[info]\nInstDt=A\n");
   if (journalRead) {
     // The rest was undone: B's own files are out, A's records back.
     EXPECT_EQ(ReadWholeFile(installDir + u"lib" + sep + u"b.dll"), "<missing>");
@@ -403,6 +410,41 @@ TEST_F(InstallTransactionTest, CommittedCleanUpIsFinishedLater) {
   EXPECT_FALSE(PathExists(note));
   EXPECT_EQ(FolderNames(scratch.path + u"parent"), Beside());
   EXPECT_EQ(ReadWholeFile(installDir + u"app.exe"), "C program");
+}
+
+// A commit that cannot write its journal (the volume is full) commits nothing: the run is undone
+// whole, A with its records as it was.
+TEST_F(InstallTransactionTest, CommitThatCannotBeWrittenIsUndone) {
+  SmallVolume volume;
+  const WString mountPoint = scratch.path + u"small";
+  fs::create_directories(fs::path(mountPoint));
+  if (!volume.Mount(mountPoint, 2))
+    GTEST_SKIP() << "no small volume can be mounted here (Linux as root mounts a tmpfs)";
+  installDir = mountPoint + sep + u"产品 dir" + sep;
+  InstallA();
+  const auto before = Files();
+  InstallTransaction transaction(installDir, note);
+  std::string reason;
+  ASSERT_TRUE(transaction.Begin(reason)) << reason;
+  StageB(transaction.StagingFolder());
+  ASSERT_TRUE(transaction.Swap(reason)) << reason;
+  ASSERT_TRUE(transaction.SaveRecords(RecordsBackup::Take(key, installDir + u"main.ini")));
+  ASSERT_TRUE(RegistryRoot(RegistryHive::kCurrentUser).WriteString(key, "DisplayVersion", "B"));
+  {
+    NewFile filler;
+    ASSERT_TRUE(filler.Create(mountPoint + sep + u"filler", 0, 0));
+    const std::string block(64 << 10, 'f');
+    while (filler.Write(block.data(), block.size())) {
+    }
+  }
+  EXPECT_FALSE(transaction.Commit());
+  EXPECT_FALSE(transaction.Committed());
+  const UndoReport undo = transaction.RollBack();
+  EXPECT_TRUE(undo.Whole()) << (undo.Lines().empty() ? "" : undo.Lines()[0]);
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(Value("DisplayVersion"), "A");
+  EXPECT_EQ(FolderNames(mountPoint), (std::vector<WString>{u".产品 dir.qhinstall-lock", u"filler", u"产品 dir"}));
+  EXPECT_FALSE(PathExists(note));
 }
 
 // One run per install folder: a second one cannot begin while the first holds the folder, and
