@@ -22,6 +22,11 @@ bool WriteUninstallEntry(const InstallContext& context, const ProductSettings& p
                               Outcome(ok)));
     all = all && ok;
   }
+  // The entry is on the disk before the run may say it is committed.
+  if (all && !user.Flush(key)) {
+    LogStep(log, FormatString("registry HKCU\\%s: could not be flushed to the disk", key.c_str()));
+    all = false;
+  }
   return all;
 }
 

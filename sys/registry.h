@@ -45,6 +45,11 @@ class RegistryRoot {
   // Removes a key and everything below it; true if it is gone afterwards.
   bool DeleteTree(const std::string& subKey) const;
 
+  // Puts the key's changes on the disk now: Windows keeps them in memory for a few seconds
+  // (RegFlushKey); the Linux store is on the disk after each change already. Nothing is forced
+  // while the durability benchmark turns flushing off (sys/disk_flush.h).
+  bool Flush(const std::string& subKey) const;
+
  private:
   RegistryHive hive_;
 };

@@ -29,6 +29,9 @@ bool RegistryRoot::WriteRaw(const std::string& subKey, const std::string& name, 
   return registry_store::Write(hive_, subKey, registry_store::Value{name, type, bytes});
 }
 
+// Each change of the store is flushed as it is saved.
+bool RegistryRoot::Flush(const std::string&) const { return true; }
+
 bool RegistryRoot::DeleteTree(const std::string& subKey) const {
   return registry_store::DeleteTree(hive_, subKey);
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "sys/disk_flush.h"
 #include "sys/registry.h"
 
 namespace {
@@ -53,6 +54,16 @@ bool RegistryRoot::WriteRaw(const std::string& subKey, const std::string& name, 
     return false;
   LONG r = RegSetValueExA(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
                           static_cast<DWORD>(bytes.size()));
+  RegCloseKey(key);
+  return r == ERROR_SUCCESS;
+}
+
+bool RegistryRoot::Flush(const std::string& subKey) const {
+  if (!DiskFlushing()) return true;
+  HKEY key;
+  if (RegOpenKeyExA(RootKey(hive_), subKey.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return false;
+  const LONG r = RegFlushKey(key);
   RegCloseKey(key);
   return r == ERROR_SUCCESS;
 }
