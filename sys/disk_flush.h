@@ -17,8 +17,9 @@
 
 // Makes durable what was written to the volume holding `folder`: the data of the files, and the
 // entries that name them. `items` are names relative to `folder` (files, or folders taken whole)
-// of what this run wrote there, for a system that can only flush file by file. False when the
-// system reports that something could not be written.
+// of what this run wrote there, for a system that can only flush file by file. False, with the
+// system's reason kept for LastFileError (sys/file_error.h), when something could not be
+// written.
 bool FlushToDisk(const WString& folder, const std::vector<WString>& items);
 
 // The durability benchmark's test setting: off, NewFile starts no write-back and FlushToDisk
