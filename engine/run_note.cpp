@@ -3,6 +3,7 @@
 #include "sys/environment.h"
 #include "sys/file_system.h"
 #include "sys/file_tree.h"
+#include "sys/folder_lock.h"
 
 namespace {
 
@@ -27,16 +28,21 @@ std::vector<WString> ReadRunNote(const WString& noteFile) {
 }
 
 bool AddToRunNote(const WString& noteFile, const WString& runFolder) {
+  const size_t cut = noteFile.find_last_of(u"\\/");
+  if (cut != WString::npos) CreateFolder(noteFile.substr(0, cut));
+  FolderLock turn;
+  turn.AcquireWaiting(noteFile + u".lock");  // without it (no lock file can be made) as before
   std::vector<WString> runs;
   for (const WString& run : ReadRunNote(noteFile))
     if (run != runFolder && IsFolder(run)) runs.push_back(run);
   runs.push_back(runFolder);
-  const size_t cut = noteFile.find_last_of(u"\\/");
-  if (cut != WString::npos) CreateFolder(noteFile.substr(0, cut));
   return WriteRunNote(noteFile, runs);
 }
 
 bool RemoveFromRunNote(const WString& noteFile, const WString& runFolder) {
+  if (noteFile.empty() || !PathExists(noteFile)) return true;
+  FolderLock turn;
+  turn.AcquireWaiting(noteFile + u".lock");
   std::vector<WString> runs = ReadRunNote(noteFile), kept;
   for (const WString& run : runs)
     if (run != runFolder) kept.push_back(run);

@@ -27,11 +27,14 @@ class FolderLock {
 
   // Never waits.
   Result Acquire(const WString& lockFile);
+  // Waits for the holder to let go: for a lock held only for moments (a small file's rewrite).
+  Result AcquireWaiting(const WString& lockFile);
   // Idempotent.
   void Release();
   bool Held() const { return lock_ != nullptr; }
 
  private:
   struct Lock;  // each platform's handle, defined in its source
+  Result Take(const WString& lockFile, bool wait);
   std::unique_ptr<Lock> lock_;
 };

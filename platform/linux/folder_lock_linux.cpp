@@ -39,7 +39,13 @@ FolderLock::FolderLock() = default;
 
 FolderLock::~FolderLock() { Release(); }
 
-FolderLock::Result FolderLock::Acquire(const WString& lockFile) {
+FolderLock::Result FolderLock::Acquire(const WString& lockFile) { return Take(lockFile, false); }
+
+FolderLock::Result FolderLock::AcquireWaiting(const WString& lockFile) {
+  return Take(lockFile, true);
+}
+
+FolderLock::Result FolderLock::Take(const WString& lockFile, bool wait) {
   Release();
   const int fd = OpenLockFile(NativePath(lockFile));
   if (fd < 0) {
@@ -53,7 +59,11 @@ FolderLock::Result FolderLock::Acquire(const WString& lockFile) {
     close(fd);
     return Result::kFailed;
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  int locked;
+  do {
+    locked = flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
     const int error = errno;
     close(fd);
     if (error == EWOULDBLOCK) return Result::kHeld;

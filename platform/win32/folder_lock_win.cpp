@@ -23,7 +23,13 @@ FolderLock::FolderLock() = default;
 
 FolderLock::~FolderLock() { Release(); }
 
-FolderLock::Result FolderLock::Acquire(const WString& lockFile) {
+FolderLock::Result FolderLock::Acquire(const WString& lockFile) { return Take(lockFile, false); }
+
+FolderLock::Result FolderLock::AcquireWaiting(const WString& lockFile) {
+  return Take(lockFile, true);
+}
+
+FolderLock::Result FolderLock::Take(const WString& lockFile, bool wait) {
   Release();
   HANDLE file = OpenLockFile(lockFile, GENERIC_READ | GENERIC_WRITE);
   // Another account's file may be readable only; a lock needs no more.
@@ -34,7 +40,8 @@ FolderLock::Result FolderLock::Acquire(const WString& lockFile) {
     return Result::kFailed;
   }
   OVERLAPPED at = {};
-  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+  const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+  if (!LockFileEx(file, flags, 0, 1, 0, &at)) {
     const DWORD error = GetLastError();
     CloseHandle(file);
     if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return Result::kHeld;

@@ -11,12 +11,15 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "engine/install_journal.h"
 #include "engine/install_phase_hook.h"
 #include "engine/install_transaction.h"
 #include "engine/records_backup.h"
+#include "engine/run_note.h"
 #include "sys/file_system.h"
 #include "sys/file_tree.h"
 #include "sys/registry.h"
@@ -501,6 +504,35 @@ TEST_F(InstallTransactionTest, ForeignRunFoldersAreLeftAlone) {
     EXPECT_EQ(ReadWholeFile(p.run + u"staging" + sep + u"keep.txt"), "staged");
     EXPECT_EQ(Files(), before);
   }
+}
+
+// Two starts of one user (other runtime folders) changing the note at once, on other install
+// folders: every run that one adds and the other does not remove stays named.
+TEST(RunNoteTest, ChangesAtOnceAreAllKept) {
+  ScratchFolder scratch;
+  const WString note = scratch.path + u"note" + static_cast<char16_t>(fs::path::preferred_separator) + u"run";
+  auto runsOf = [&](char which) {
+    std::vector<WString> runs;
+    for (int i = 0; i < 20; ++i) {
+      runs.push_back(scratch.path + Utf8ToUtf16(std::string(1, which) + std::to_string(i)));
+      fs::create_directories(fs::path(runs.back()));
+    }
+    return runs;
+  };
+  const std::vector<WString> first = runsOf('a'), second = runsOf('b');
+  auto change = [&](const std::vector<WString>& runs) {
+    for (const WString& run : runs) EXPECT_TRUE(AddToRunNote(note, run));
+    for (size_t i = 0; i < runs.size(); i += 2) EXPECT_TRUE(RemoveFromRunNote(note, runs[i]));
+  };
+  std::thread other(change, second);
+  change(first);
+  other.join();
+  std::set<WString> expected;
+  for (const std::vector<WString>* runs : {&first, &second})
+    for (size_t i = 1; i < runs->size(); i += 2) expected.insert((*runs)[i]);
+  const std::vector<WString> named = ReadRunNote(note);
+  EXPECT_EQ(std::set<WString>(named.begin(), named.end()), expected);
+  EXPECT_EQ(named.size(), expected.size());
 }
 
 TEST(InstallJournalTest, RoundTripsAndRefusesDamage) {
