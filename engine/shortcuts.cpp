@@ -21,12 +21,14 @@ WString GetUserDesktopFolder() { return ShellFolder("Desktop", KnownFolder::kDes
 
 WString GetUserProgramsFolder() { return ShellFolder("Programs", KnownFolder::kStartMenu); }
 
-bool CreateShellLink(const WString& target, const WString& linkPath, const StepLog& log) {
+bool CreateShellLink(const WString& target, const WString& linkPath, const WString& icon,
+                     const StepLog& log) {
   size_t cut = target.find_last_of(u"\\/");
   WString workingFolder = cut == WString::npos ? WString() : target.substr(0, cut);
-  const bool ok = WriteShellLink(linkPath, target, workingFolder);
-  LogStep(log, "shortcut " + Utf16ToUtf8(linkPath) + " -> " + Utf16ToUtf8(target) +
-                   (ok ? ": written" : ": failed"));
+  WString written;
+  const bool ok = WriteShellLink(linkPath, target, workingFolder, icon, written);
+  LogStep(log, "shortcut " + Utf16ToUtf8(written) + " -> " + Utf16ToUtf8(target) + ": " +
+                   Outcome(ok));
   return ok;
 }
 
@@ -44,17 +46,25 @@ int CreateShortcuts(const InstallContext& context, const ProductSettings& produc
       FormatString(u"%s\\%s\\卸载.lnk", GetUserProgramsFolder().c_str(), name);
 
   CreateFolder(menuFolder);
+  // The links name the icon only once it is there; a missing icon leaves them the desktop's
+  // default, which is no reason to warn.
+  WString iconFile;
+  const bool icon = InstallLinkIcon(product.productKey, iconFile);
+  if (!icon || !iconFile.empty())
+    LogStep(log, "icon " + (iconFile.empty() ? std::string("of the program") : Utf16ToUtf8(iconFile)) +
+                     ": " + Outcome(icon));
+  const WString iconName = icon && !iconFile.empty() ? product.productKey : WString();
 
   int failed = 0;
   const WString commonDesktop = GetCommonDesktopFolder();
   if (!commonDesktop.empty()) {
     const WString shared = FormatString(u"%s\\常用软件\\", commonDesktop.c_str());
     if (IsFolder(shared) &&
-        !CreateShellLink(program, FormatString(u"%s%s.lnk", shared.c_str(), name), log))
+        !CreateShellLink(program, FormatString(u"%s%s.lnk", shared.c_str(), name), iconName, log))
       ++failed;
   }
   for (const auto& [target, link] : {std::pair{program, desktopLink}, std::pair{program, menuLink},
                                      std::pair{uninstaller, uninstallLink}})
-    if (!CreateShellLink(target, link, log)) ++failed;
+    if (!CreateShellLink(target, link, iconName, log)) ++failed;
   return failed;
 }

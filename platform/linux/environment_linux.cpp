@@ -11,6 +11,7 @@
 
 #include "platform/linux/kept_file_error.h"
 #include "platform/linux/own_version.h"
+#include "platform/linux/xdg_folders.h"
 #include "sys/environment.h"
 
 namespace {
@@ -54,15 +55,8 @@ std::string GetOwnFileVersion() { return own_version::ReadFromElf(ExecutablePath
 std::string FileVersionOf(const WString& path) { return own_version::ReadFromElf(Utf16ToUtf8(path)); }
 
 WString GetLocalAppDataFolder() {
-  std::string folder;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') {
-    folder = data;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    folder = std::string(home) + "/.local/share";
-  } else {
-    return WString();
-  }
-  if (!CreateFolder(Utf8ToUtf16(folder))) return WString();
+  const std::string folder = XdgDataHome();
+  if (folder.empty() || !CreateFolder(Utf8ToUtf16(folder))) return WString();
   return WithTrailingSeparator(Utf8ToUtf16(folder), u'/');
 }
 

@@ -1,22 +1,12 @@
 // The XDG folders stand for the shell's: Desktop is the XDG desktop folder, the Start menu the
 // XDG applications folder (its launchers make the desktop's menu). There is no all-users desktop.
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "platform/linux/xdg_folders.h"
 #include "sys/known_folders.h"
 
 namespace {
-
-std::string Home() {
-  const char* home = std::getenv("HOME");
-  return home ? home : "";
-}
-
-std::string EnvFolder(const char* name, const std::string& fallback) {
-  const char* value = std::getenv(name);
-  return value && *value == '/' ? value : fallback;
-}
 
 std::string StripTrailingSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -25,20 +15,20 @@ std::string StripTrailingSlash(std::string path) {
 
 // XDG_DESKTOP_DIR from user-dirs.dirs: a quoted absolute path or one starting with "$HOME/".
 std::string DesktopFolder() {
-  std::ifstream in(EnvFolder("XDG_CONFIG_HOME", Home() + "/.config") + "/user-dirs.dirs");
+  std::ifstream in(XdgFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
   std::string line;
   while (std::getline(in, line)) {
     const std::string key = "XDG_DESKTOP_DIR=\"";
     if (line.compare(0, key.size(), key) != 0 || line.back() != '"') continue;
     std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-    if (value.compare(0, 6, "$HOME/") == 0) return Home() + value.substr(5);
+    if (value.compare(0, 6, "$HOME/") == 0) return HomeFolder() + value.substr(5);
     if (!value.empty() && value[0] == '/') return value;
   }
-  return Home().empty() ? "" : Home() + "/Desktop";
+  return HomeFolder().empty() ? "" : HomeFolder() + "/Desktop";
 }
 
 std::string ApplicationsFolder() {
-  std::string data = EnvFolder("XDG_DATA_HOME", Home().empty() ? "" : Home() + "/.local/share");
+  const std::string data = XdgDataHome();
   return data.empty() ? "" : data + "/applications";
 }
 

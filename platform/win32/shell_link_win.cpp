@@ -7,7 +7,10 @@
 #include "platform/win32/wide_path.h"
 #include "sys/shell_link.h"
 
-bool WriteShellLink(const WString& linkPath, const WString& target, const WString& workingFolder) {
+// The link keeps the link object's default icon: the target's own.
+bool WriteShellLink(const WString& linkPath, const WString& target, const WString& workingFolder,
+                    const WString& /*icon*/, WString& written) {
+  written = linkPath;
   DeleteFileW(W(linkPath));
   // Only what was set up here is torn down: a thread already in another COM mode stays so.
   const bool com = SUCCEEDED(CoInitialize(nullptr));
@@ -28,4 +31,9 @@ bool WriteShellLink(const WString& linkPath, const WString& target, const WStrin
   if (ole) OleUninitialize();
   if (com) CoUninitialize();
   return saved;
+}
+
+bool InstallLinkIcon(const WString& /*name*/, WString& written) {
+  written.clear();
+  return true;
 }

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "engine/shortcuts.h"
 #include "sys/known_folders.h"
 #include "sys/registry.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/engine/test_platform.h"
+#include "ui/paint/png_codec.h"
 #include "wizard/installer_settings.h"
 
 namespace fs = std::filesystem;
@@ -53,6 +57,66 @@ TEST_F(ShortcutsTest, DesktopAndStartMenuLinks) {
   ExpectLink(programs + u"\\青禾PDF转换器\\卸载.lnk", context.installDir + u"uninst.exe");
   EXPECT_EQ(FolderNames(desktop).size(), 1u);
   EXPECT_EQ(FolderNames(programs + sep + u"青禾PDF转换器").size(), 2u);
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Every file below `folder`, by path.
+std::set<WString> FilesBelow(const WString& folder) {
+  std::set<WString> files;
+  std::error_code error;
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(folder), error))
+    if (e.is_regular_file()) files.insert(Utf8ToUtf16(e.path().u8string()));
+  return files;
+}
+
+// What each logged line claims is on disk: each link the platform wrote (on Linux a launcher, not
+// the ".lnk" the step asks for) with its target, and the icon they show, a PNG the desktop's icon
+// theme finds under the product key. Nothing else was written into the link folders.
+TEST_F(ShortcutsTest, LogNamesWhatIsOnDisk) {
+  const ProductSettings product = InstallerSettings().product;
+  std::vector<std::string> lines;
+  EXPECT_EQ(CreateShortcuts(context, product, [&](const std::string& line) { lines.push_back(line); }), 0);
+  const std::string written = ": written";
+  WString iconFile;
+  std::set<WString> links;
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    ASSERT_TRUE(EndsWith(line, written));
+    const std::string claim = line.substr(0, line.size() - written.size());
+    if (claim.rfind("icon ", 0) == 0) {
+      iconFile = Utf8ToUtf16(claim.substr(5));
+      continue;
+    }
+    ASSERT_EQ(claim.rfind("shortcut ", 0), 0u);
+    const size_t arrow = claim.find(" -> ");
+    ASSERT_NE(arrow, std::string::npos);
+    const WString file = Utf8ToUtf16(claim.substr(9, arrow - 9));
+    const LoadedLink link = LoadShortcutFile(file);
+    ASSERT_TRUE(link.found);
+    EXPECT_EQ(Utf16ToUtf8(link.target), claim.substr(arrow + 4));
+    links.insert(Utf8ToUtf16(fs::path(file).u8string()));
+    // Each link shows the icon the step installed, or (Windows) its target's own.
+    EXPECT_EQ(IconThemeFile(link.icon), iconFile);
+    if (!link.icon.empty()) EXPECT_EQ(link.icon, product.productKey);
+  }
+  std::set<WString> onDisk = FilesBelow(desktop);
+  const std::set<WString> menu = FilesBelow(programs);
+  onDisk.insert(menu.begin(), menu.end());
+  EXPECT_EQ(onDisk, links);
+  EXPECT_EQ(links.size(), 3u);
+#ifdef _WIN32
+  EXPECT_TRUE(iconFile.empty());  // links show their target's own icon
+  return;
+#endif
+  ASSERT_FALSE(iconFile.empty()) << "launchers need the program's icon installed";
+  ui::Bitmap icon;
+  ASSERT_TRUE(ui::DecodePng(ReadWholeFile(iconFile), icon));
+  EXPECT_EQ(icon.width, 256);
+  EXPECT_EQ(icon.height, 256);
+  EXPECT_EQ(fs::path(iconFile).parent_path().parent_path().filename().string(), "256x256");
 }
 
 TEST_F(ShortcutsTest, StaleLinkIsReplaced) {

@@ -106,11 +106,20 @@ WString RegisterProbeDll();
 // Where a 64-bit process finds a key written to the 32-bit view of HKEY_LOCAL_MACHINE.
 std::string MachineKey32(const std::string& key);
 
-// A shortcut read back: the link's target and working folder.
+// A shortcut read back: the link's target and working folder, and the icon theme name it shows
+// (Linux's Icon=; empty where links show their target's icon).
 struct LoadedLink {
   bool found = false;
   WString target;
   WString workingFolder;
+  WString icon;
 };
 // `linkPath` names the ".lnk" the engine was asked for.
 LoadedLink LoadShortcut(const WString& linkPath);
+// `file` names the file the platform wrote (ShortcutFile).
+LoadedLink LoadShortcutFile(const WString& file);
+
+// The file the desktop's icon theme lookup finds for `name` in the user's own hicolor theme
+// (Linux: XDG data home "icons/hicolor/<size>/apps/<name>.png", the biggest size); empty when
+// none, and always on Windows.
+WString IconThemeFile(const WString& name);

@@ -140,8 +140,10 @@ WString RegisterProbeDll() { return WString(); }
 
 std::string MachineKey32(const std::string& key) { return key; }
 
-LoadedLink LoadShortcut(const WString& linkPath) {
-  std::string path = Utf16ToUtf8(ShortcutFile(linkPath));
+LoadedLink LoadShortcut(const WString& linkPath) { return LoadShortcutFile(ShortcutFile(linkPath)); }
+
+LoadedLink LoadShortcutFile(const WString& file) {
+  const std::string path = Utf16ToUtf8(file);
   LoadedLink link;
   std::ifstream in(path);
   if (!in) return link;
@@ -150,6 +152,28 @@ LoadedLink LoadShortcut(const WString& linkPath) {
   while (std::getline(in, line)) {
     if (line.rfind("Exec=", 0) == 0) link.target = Utf8ToUtf16(FirstExecArgument(UnescapeValue(line.substr(5))));
     if (line.rfind("Path=", 0) == 0) link.workingFolder = Utf8ToUtf16(UnescapeValue(line.substr(5)));
+    if (line.rfind("Icon=", 0) == 0) link.icon = Utf8ToUtf16(UnescapeValue(line.substr(5)));
   }
   return link;
+}
+
+WString IconThemeFile(const WString& name) {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (!data || name.empty()) return WString();
+  // A theme lookup takes the size folders "NxN" and, for a launcher, the biggest image.
+  const std::filesystem::path theme = std::filesystem::path(data) / "icons" / "hicolor";
+  std::error_code error;
+  int best = 0;
+  WString found;
+  for (const auto& folder : std::filesystem::directory_iterator(theme, error)) {
+    const std::string size = folder.path().filename().string();
+    const int side = std::atoi(size.c_str());
+    const std::filesystem::path icon = folder.path() / "apps" / (Utf16ToUtf8(name) + ".png");
+    if (side > best && size == std::to_string(side) + "x" + std::to_string(side) &&
+        std::filesystem::is_regular_file(icon)) {
+      best = side;
+      found = Utf8ToUtf16(icon.string());
+    }
+  }
+  return found;
 }

@@ -112,7 +112,11 @@ std::string MachineKey32(const std::string& key) {
   return key.substr(0, cut + 1) + "Wow6432Node" + key.substr(cut);
 }
 
-LoadedLink LoadShortcut(const WString& linkPath) {
+LoadedLink LoadShortcut(const WString& linkPath) { return LoadShortcutFile(linkPath); }
+
+WString IconThemeFile(const WString&) { return WString(); }
+
+LoadedLink LoadShortcutFile(const WString& linkPath) {
   LoadedLink result;
   HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   IShellLinkW* link = nullptr;
