@@ -16,6 +16,18 @@ bool DownloadBarValue(int64_t total, int64_t received, double& percent) {
   return true;
 }
 
+bool BarPosition::Download(int64_t total, int64_t received, double& shown) {
+  double percent = 0;
+  if (!DownloadBarValue(total, received, percent)) return false;
+  shown = Step(percent);
+  return true;
+}
+
+double BarPosition::Step(double percent) {
+  if (percent > highest) highest = percent;
+  return highest;
+}
+
 WString FailureText(InstallResult result, const WString& installDir) {
   switch (result) {
     case InstallResult::kDownloadFailed:

@@ -14,6 +14,21 @@ WString ProgressText(double percent);
 // at least 2. False when either is 0 (a server that sends no length): the bar stays as it is.
 bool DownloadBarValue(int64_t total, int64_t received, double& percent);
 
+// The bar over one run, fed with every value meant for it: the download's (DownloadBarValue),
+// then extraction's, 96 and 97. What it shows never goes back: a transfer that starts again from
+// zero (a server that ignored the range after a drop) holds the bar where it was until it
+// passes that point again. Used from one thread at a time.
+class BarPosition {
+ public:
+  // The value to show for the transfer's figures; false when they say nothing (no length).
+  bool Download(int64_t total, int64_t received, double& shown);
+  // The value to show for a step's percentage.
+  double Step(double percent);
+
+ private:
+  double highest = 0;
+};
+
 // The progress label after a failed run, in plain Chinese; the install folder is named when it
 // could not be written. Empty text for a run that succeeded or was cancelled.
 WString FailureText(InstallResult result, const WString& installDir);

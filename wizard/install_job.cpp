@@ -9,11 +9,11 @@
 
 InstallJob::InstallJob(InstallView& view, std::weak_ptr<const bool> viewAlive,
                        const InstallContext& context, std::shared_ptr<WizardRunState> runState,
-                       std::shared_ptr<InstallLog> log)
+                       std::shared_ptr<InstallLog> log, const InstallSettings& settings)
     : view_(&view),
       viewAlive_(std::move(viewAlive)),
       context_(context),
-      session_(context, InstallerSettings()),
+      session_(context, settings),
       runState_(std::move(runState)),
       log_(std::move(log)) {}
 
@@ -36,13 +36,14 @@ void InstallJob::PostToView(std::function<void(InstallView&)> task) {
 }
 
 void InstallJob::Progress(int percent) {
-  PostToView([percent](InstallView& view) { view.ShowProgress(percent); });
+  const double shown = bar_.Step(percent);
+  PostToView([shown](InstallView& view) { view.ShowProgress(shown); });
 }
 
 void InstallJob::DownloadProgress(int64_t total, int64_t received, double) {
-  double percent = 0;
-  if (DownloadBarValue(total, received, percent))
-    PostToView([percent](InstallView& view) { view.ShowProgress(percent); });
+  double shown = 0;
+  if (bar_.Download(total, received, shown))
+    PostToView([shown](InstallView& view) { view.ShowProgress(shown); });
 }
 
 long InstallJob::ReportEvent(const std::string& node, const std::string& fatherNode) {

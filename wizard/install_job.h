@@ -6,9 +6,11 @@
 #include <string>
 
 #include "engine/exit_code.h"
+#include "engine/install_display.h"
 #include "engine/install_context.h"
 #include "engine/install_session.h"
 #include "wizard/install_view.h"
+#include "wizard/installer_settings.h"
 
 class InstallLog;
 
@@ -27,8 +29,10 @@ struct WizardRunState {
 // Cancel may come from the UI thread. With a log, the reports are written to it as well.
 class InstallJob : public InstallSink {
  public:
+  // `settings`: the build's (InstallerSettings) unless a test names others.
   InstallJob(InstallView& view, std::weak_ptr<const bool> viewAlive, const InstallContext& context,
-             std::shared_ptr<WizardRunState> runState, std::shared_ptr<InstallLog> log);
+             std::shared_ptr<WizardRunState> runState, std::shared_ptr<InstallLog> log,
+             const InstallSettings& settings = InstallerSettings());
 
   // True once the window has been destroyed (an exit confirmed during the installation).
   bool ViewGone() const { return viewAlive_.expired(); }
@@ -50,6 +54,7 @@ class InstallJob : public InstallSink {
   std::weak_ptr<const bool> viewAlive_;
   const InstallContext context_;
   InstallSession session_;
+  BarPosition bar_;  // the session's thread's own
   std::shared_ptr<WizardRunState> runState_;
   std::shared_ptr<InstallLog> log_;
 };
