@@ -7,6 +7,7 @@
 #include "engine/install_transaction.h"
 #include "engine/package_reader.h"
 #include "engine/package_stream.h"
+#include "engine/product_launch.h"
 #include "engine/records_backup.h"
 #include "engine/shortcuts.h"
 #include "net/http_client.h"
@@ -221,13 +222,15 @@ InstallOutcome InstallSession::Replace(InstallTransaction& transaction, const WS
   std::vector<bool> unpacked;
   switch (stream.Check(unpacked, reason)) {
     case PackageStream::Verdict::kAgrees:
-      sink->StepDone(FormatString("unpacked while downloading: %d entries", stream.UnpackedCount()));
+      sink->StepDone(FormatString("unpacked while downloading: %d entries, %d left in place",
+                                  stream.UnpackedCount(), stream.LeftInPlaceCount()));
       break;
     case PackageStream::Verdict::kDisagrees:
       sink->StepDone("the package's directory disagrees with its entries: " + reason);
       return {InstallResult::kPackageDamaged, "nothing of the package was put in place"};
     case PackageStream::Verdict::kDiscarded:
-      if (stream.UnpackedCount() > 0) sink->StepDone("unpacking while downloading discarded");
+      if (stream.UnpackedCount() + stream.LeftInPlaceCount() > 0)
+        sink->StepDone("unpacking while downloading discarded");
       if (!EmptyFolder(transaction.StagingFolder()))
         return {InstallResult::kCannotWrite, "the staging folder could not be emptied; nothing changed"};
       unpacked.clear();
@@ -294,8 +297,7 @@ int InstallSession::FinishSteps() {
 
   const WString program = context.installDir + settings.product.MainExeFor(context.osBits);
   if (settings.launchProduct && !Cancelled()) {
-    const bool started = LaunchAsDesktopUser(program, context.installDir);
-    sink->StepDone((started ? "started " : "could not start ") + Utf16ToUtf8(program));
+    LaunchProduct(program, context.installDir, log);
   } else {
     sink->StepDone("not started: " + Utf16ToUtf8(program));
   }

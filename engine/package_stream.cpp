@@ -311,6 +311,12 @@ PackageStream::Outcome PackageStream::UnpackEntry(const LocalHeader& header) {
   return Outcome::kDone;
 }
 
+int PackageStream::LeftInPlaceCount() const {
+  int left = 0;
+  for (const Unpacked& entry : entries_) left += entry.cleaned.empty() ? 1 : 0;
+  return left;
+}
+
 PackageStream::Verdict PackageStream::Check(std::vector<bool>& unpacked, std::string& reason) {
   if (!kept_) return Verdict::kDiscarded;
   PackageReader reader;

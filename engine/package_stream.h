@@ -50,7 +50,10 @@ class PackageStream {
   // not be (the file started again, a read failed, or the file is not what was hashed).
   std::string Digest();
 
-  int UnpackedCount() const { return static_cast<int>(entries_.size()); }
+  // After Stop: the entries followed and unpacked into staging (folders made), and those followed
+  // but left out because the install folder holds them byte for byte already.
+  int UnpackedCount() const { return static_cast<int>(entries_.size()) - LeftInPlaceCount(); }
+  int LeftInPlaceCount() const;
 
   // For tests that hand the stream its blocks themselves: waits until the follower has followed
   // what the bytes written so far allow (it waits for more bytes or a block, or follows no more).

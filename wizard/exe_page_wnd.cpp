@@ -7,6 +7,7 @@
 #include "base/thread_manager.h"
 #include "engine/install_display.h"
 #include "engine/install_log.h"
+#include "engine/product_launch.h"
 #include "net/device_id.h"
 #include "sys/environment.h"
 #include "sys/process.h"
@@ -240,7 +241,10 @@ void ExePageWnd::ShowFailureControls(bool visible) {
 }
 
 void ExePageWnd::FinishAndLaunch() {
-  LaunchAsDesktopUser(installDir + MainExeFor(osBits), installDir);
+  std::shared_ptr<InstallLog> log = options.log;
+  LaunchProduct(installDir + MainExeFor(osBits), installDir, [log](const std::string& line) {
+    if (log) log->Step(line);
+  });
   nbase::ThreadManager::PostQuit(nbase::kThreadUi);
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -722,6 +723,16 @@ std::string RandomBytes(size_t size, unsigned seed) {
 constexpr int kPacedBytesPerSecond = 200000;
 const char kStreamedNote[] = "unpacked while downloading: ";
 
+// The counts of the "unpacked while downloading" line: entries unpacked, entries left in place;
+// -1 each when there is no such line.
+std::pair<int, int> StreamedCounts(const std::string& note) {
+  int unpacked = -1, left = -1;
+  if (std::sscanf(note.c_str(), "unpacked while downloading: %d entries, %d left in place", &unpacked,
+                  &left) != 2)
+    return {-1, -1};
+  return {unpacked, left};
+}
+
 std::string ServePaced(const std::string& bytes, std::vector<WString>& served, const std::string& query) {
   const std::string name = "stream-" + RandomTag() + ".zip";
   served.push_back(test_server::PackagesFolder() + Utf8ToUtf16(name));
@@ -778,9 +789,8 @@ TEST_F(InstallSessionTest, StreamingGivesTheClassicTree) {
   settings.packageUrl = test_server::Url(ServePaced(bytes, served, ""));
   RecordingSink sink("/stream-tree-" + RandomTag());
   EXPECT_TRUE(Installed(InstallSession(context, settings).Run(sink)));
-  const std::string note = sink.Note(kStreamedNote);
-  EXPECT_NE(note, "") << "nothing was unpacked while the package arrived";
-  EXPECT_NE(note, std::string(kStreamedNote) + "0 entries");
+  EXPECT_GT(StreamedCounts(sink.Note(kStreamedNote)).first, 0)
+      << "nothing was unpacked while the package arrived";
 
   const WString classic = scratch.path + u"classic" + sep;
   const WString archive = scratch.path + u"classic.zip";
@@ -901,6 +911,55 @@ TEST_F(InstallSessionTest, DroppedTransferEndsWhole) {
   }
 }
 
+// The streamed line counts what happened on disk: a reinstall leaves the files the install folder
+// already holds byte for byte where they are (the same files, not copies), and the line counts
+// those apart from the ones it really unpacked.
+TEST_F(InstallSessionTest, StreamedLineCountsWhatWasUnpacked) {
+  settings.launchProduct = false;
+  // The stream follows entries in the archive's order and stops at the descriptor entry, which
+  // keeps the transfer going meanwhile.
+  auto version = [](char v) {
+    return std::vector<RawZipEntry>{
+        {"same-1.txt", "unchanged one\n", true},
+        {"文档/same-2.txt", "unchanged two\n"},
+        {"changed.txt", std::string("version ") + v + "\n", true},
+        {"文档/changed.bin", RandomBytes(3000, static_cast<unsigned>(v))},
+        {"padding.bin", RandomBytes(kPacedBytesPerSecond / 2, static_cast<unsigned>(v) + 100), false, true}};
+  };
+  std::vector<WString> served;
+  settings.packageUrl = test_server::Url(ServePaced(RawZip(version('A')), served, ""));
+  RecordingSink first("/stream-count-a-" + RandomTag());
+  ASSERT_EQ(InstallSession(context, settings).Run(first), InstallResult::kSucceeded);
+  EXPECT_EQ(StreamedCounts(first.Note(kStreamedNote)).second, 0) << first.Note(kStreamedNote);
+
+  // A second name for each installed file tells afterwards whether it is still the same file.
+  const std::vector<RawZipEntry> b = version('B');
+  const WString links = scratch.path + u"links" + sep;
+  fs::create_directories(fs::path(links));
+  for (size_t i = 0; i < b.size(); ++i)
+    fs::create_hard_link(fs::path(context.installDir + Utf8ToUtf16(b[i].name)),
+                         fs::path(links + Utf8ToUtf16(std::to_string(i))));
+
+  settings.packageUrl = test_server::Url(ServePaced(RawZip(b), served, ""));
+  RecordingSink second("/stream-count-b-" + RandomTag());
+  ASSERT_EQ(InstallSession(context, settings).Run(second), InstallResult::kSucceeded);
+  const auto [unpacked, left] = StreamedCounts(second.Note(kStreamedNote));
+  SCOPED_TRACE(second.Note(kStreamedNote));
+  ASSERT_GT(unpacked + left, 0) << "nothing was followed while the package arrived";
+  ASSERT_LT(static_cast<size_t>(unpacked + left), b.size()) << "the descriptor entry waits";
+  // The first unpacked + left entries were followed: those still the same file were left.
+  int same = 0, renewed = 0;
+  for (int i = 0; i < unpacked + left; ++i) {
+    const WString installed = context.installDir + Utf8ToUtf16(b[i].name);
+    EXPECT_TRUE(ReadWholeFile(installed) == b[i].data) << b[i].name;
+    (fs::equivalent(fs::path(installed), fs::path(links + Utf8ToUtf16(std::to_string(i)))) ? same
+                                                                                           : renewed)++;
+  }
+  EXPECT_EQ(left, same);
+  EXPECT_EQ(unpacked, renewed);
+  for (const WString& path : served) DeleteFilePath(path);
+}
+
 // What was unpacked while the package arrived already holds its space: the check before the rest
 // is unpacked counts only the rest, so a package that fits the volume once is installed.
 TEST_F(InstallSessionTest, StreamedEntriesAreNotCountedTwiceForSpace) {
@@ -921,8 +980,7 @@ TEST_F(InstallSessionTest, StreamedEntriesAreNotCountedTwiceForSpace) {
   RecordingSink sink("/fits-once-" + RandomTag());
   EXPECT_EQ(InstallSession(context, settings).Run(sink), InstallResult::kSucceeded)
       << sink.Note("not enough free space");
-  const std::string streamed = sink.Note(kStreamedNote);
-  EXPECT_TRUE(streamed != "" && streamed != std::string(kStreamedNote) + "0 entries")
+  EXPECT_GT(StreamedCounts(sink.Note(kStreamedNote)).first, 0)
       << "nothing was unpacked while the package arrived, so this run shows nothing";
   EXPECT_TRUE(ReadWholeFile(context.installDir + u"big.bin") == big);
   EXPECT_TRUE(ReadWholeFile(context.installDir + u"rest.bin") == rest);
