@@ -7,10 +7,11 @@ import glob
 import os
 import shutil
 import subprocess
+import zipfile
 
 from gui_test import wait_for
-from wizard_cases import (CUSTOM, DISPLAY_NAME, EXIT_LIMIT, GOOD_FILES, TITLE, WELCOME, Stats,
-                          Wizard, installer_env, installed_files, serve_package)
+from wizard_cases import (CUSTOM, DISPLAY_NAME, EXIT_LIMIT, FINISH, GOOD_FILES, TITLE, WELCOME,
+                          Stats, Wizard, installer_env, installed_files, package_path, serve_package)
 
 # Under Wine a whole unattended run (prefix, download, events) takes longer than a window's start.
 SILENT_LIMIT = {"linux": 60, "win64": 180}
@@ -110,6 +111,44 @@ def case_wizard_honours_folder_and_log(g):
         "event succeed (after install): delivered", "end: installed, exit code 0"])
 
 
+def case_finish_button_start_is_logged(g):
+    """The product is started twice, by the run and by "安装完成", and the log tells both starts as
+    they happened: each "started" line is a start the product recorded."""
+    stats = Stats(g, "second-start")
+    parent, log, args = folder_and_log(g)
+    path, target = package_path(g, "second-start")
+    recorder = os.path.join(g.build, "bin", "qh_test_recorder" + (".exe" if g.target == "win64" else ""))
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        info = zipfile.ZipInfo("pdfdesk.exe", date_time=(2024, 10, 2, 17, 8, 20))
+        info.create_system = 3  # Unix: its mode keeps the execute bit
+        info.external_attr = 0o100755 << 16
+        z.writestr(info, open(recorder, "rb").read())
+        z.writestr("文档/说明.txt", "青禾 readme\n")
+    w = Wizard(g, stats, package=target, args=args)
+    stats.wait_node("inst")
+    w.click(WELCOME["installPage"])
+    w.assert_page(3, "page3", timeout=60)
+    stats.wait_node("succeed")
+    w.click(FINISH["openmain"])
+    assert w.process.wait(EXIT_LIMIT[g.target]) == 0
+    program = g.native_path(os.path.join(parent, PRODUCT_FOLDER, "pdfdesk.exe"))
+    lines = log_lines(log)
+    at = [i for i, line in enumerate(lines) if line in ("started " + program, "could not start " + program)]
+    assert len(at) == 2, "\n".join(lines)
+    starts = [lines[i] for i in at]
+    # The button's start comes once the run is over.
+    succeeded = next(i for i, line in enumerate(lines) if line.startswith("event succeed "))
+    assert at[1] > succeeded, "\n".join(lines)
+    assert lines[-1] == "end: installed, exit code 0", "\n".join(lines)
+    records = os.path.join(parent, PRODUCT_FOLDER, "records")
+    started = sum(line.startswith("started ") for line in starts)
+    wait_for(lambda: len(glob.glob(os.path.join(records, "*.txt"))) >= started, 20,
+             f"{started} recorded start(s)")
+    assert len(glob.glob(os.path.join(records, "*.txt"))) == started, (starts, os.listdir(records))
+    if g.target == "linux":
+        assert started == 2, starts
+
+
 def case_usage(g):
     """A wrong switch is refused with 5 (silently next to /S); the usage is shown on request:
     standard output on Linux, a message box under Windows."""
@@ -139,6 +178,7 @@ def cases(target):
         ("command_line_silent_failure", case_silent_failure),
         ("command_line_silent_while_wizard_runs", case_silent_while_wizard_runs),
         ("command_line_wizard_honours_folder_and_log", case_wizard_honours_folder_and_log),
+        ("command_line_finish_button_start_is_logged", case_finish_button_start_is_logged),
         ("command_line_usage", case_usage),
         ("command_line_killed_runs_converge", case_killed_runs_converge),
         ("command_line_one_run_per_folder", case_one_run_per_folder),

@@ -34,6 +34,7 @@ Paths (every listener):
                             body has reached byte OFFSET (counted from the start of the file)
         drops=K             how many requests drop (default 1)
         rate=BYTES          the body is paced to BYTES per second (a slow network)
+        seconds=S           the body is spread evenly over S seconds, however small it is
         drip=MS             the body trickles: one byte every MS milliseconds, never a pause
                             long enough to count as a stall
         ranges=ignore       Range is ignored: always 200 and the whole body
@@ -299,6 +300,10 @@ class Handler(BaseHTTPRequestHandler):
             end = min(size, int(drop))
         offset = start
         rate = int(option("rate", "0"))
+        block_size = max(rate // 50, 16384) if rate else 1 << 20
+        if option("seconds") is not None:
+            rate = max(1, int((end - start) / max(float(option("seconds")), 0.001)))
+            block_size = max(1, rate // 50)
         drip = int(option("drip", "0"))
         began = time.monotonic()
         while offset < end:
@@ -315,7 +320,7 @@ class Handler(BaseHTTPRequestHandler):
                 due = began + (offset - start) / rate
                 if due > time.monotonic():
                     time.sleep(due - time.monotonic())
-            block = read(offset, min(end - offset, max(rate // 50, 16384) if rate else 1 << 20))
+            block = read(offset, min(end - offset, block_size))
             if with_length:
                 self.wfile.write(block)
             else:

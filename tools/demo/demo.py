@@ -6,10 +6,11 @@ and the demo build is made.
 The installer runs with a scratch home, runtime and temporary folder, registry store and install
 folder under DIR/installer. With --headless (in a display of its own, as scripts/run-demo sets up)
 it is driven like the GUI tests drive it: "立即安装" is clicked, the finish page awaited, a
-screenshot of each page seen kept and the finish page's cross clicked. Without it the window is
-the person's, and the report follows when the installer ends. The reports are read from the
-database of the statistics collector (tools/stats-server). Exits 1 unless the product installed,
-started and reported its success with valid signatures.
+screenshot of each page seen kept (the welcome, progress and finish pages; the package server is
+paced so that the download lasts some seconds) and the finish page's cross clicked. Without it
+the window is the person's, and the report follows when the installer ends. The reports are read
+from the database of the statistics collector (tools/stats-server). Exits 1 unless the product
+installed, started and reported its success with valid signatures.
 """
 import argparse
 import glob
@@ -66,9 +67,11 @@ def drive(g, w, stats):
         progress, _ = w.page_reference(2)
         wait_for(lambda: w.differs(w.shot(f"shot-{count[0] + 1:04}"), progress, PROGRESS_AREA) > 300,
                  20, "the failure to show")
-    keep_shots(w)
+    shown = keep_shots(w)
     if outcome == "failed":
         return ['the installer reported "error"']
+    if 2 not in shown:
+        return ["the progress page was never seen (the server's pacing is too fast)"]
     wait_for(lambda: has_report(stats, "succeed"), 15, 'the "succeed" report')
     wait_for(lambda: os.path.getsize(os.path.join(g.scratch, "product-started.log")) > 0, 15,
              "the product to note its start")
@@ -101,15 +104,18 @@ def has_report(stats, node):
 
 def keep_shots(w):
     """page0.png: the welcome page before the click; page<N>.png: the last screenshot of each
-    other page seen after it. The other screenshots go."""
+    other page seen after it. The other screenshots go. Returns the pages kept."""
     folder = w.g.scratch
     os.replace(os.path.join(folder, "shot-welcome.png"), os.path.join(folder, "page0.png"))
+    shown = {0}
     for shot in sorted(glob.glob(os.path.join(folder, "shot-*.png"))):
         page = w.page_of(shot)
         if page == 0:
             os.remove(shot)
         else:
             os.replace(shot, os.path.join(folder, f"page{page}.png"))
+            shown.add(page)
+    return shown
 
 
 def main():
@@ -158,7 +164,9 @@ def main():
                              os.path.join(demo, "server", "packages", PACKAGE), reports)
     shots = sorted(glob.glob(os.path.join(g.scratch, "page*.png")))
     if shots:
-        print("\n== screenshots\n" + "\n".join("  " + s for s in shots))
+        names = {0: "welcome", 1: "custom install", 2: "progress", 3: "finish", 4: "licence"}
+        print("\n== screenshots, one of each page shown\n" + "\n".join(
+            f"  {names[int(os.path.basename(s)[4:-4])]}: {s}" for s in shots))
     if problems:
         print("\nDEMO FAILED:\n" + "\n".join("  - " + p for p in problems))
         return 1

@@ -106,6 +106,19 @@ def launchers(home):
     return sorted(found)
 
 
+def themed_icon(data_home, name):
+    """The PNG file an icon theme lookup finds for `name` in the user's hicolor theme (the
+    biggest size), if it is one."""
+    theme = os.path.join(data_home, "icons", "hicolor")
+    sizes = sorted((int(d.split("x")[0]), d) for d in (os.listdir(theme) if os.path.isdir(theme) else [])
+                   if d.count("x") == 1 and d.split("x")[0].isdigit())
+    for _, size in reversed(sizes):
+        path = os.path.join(theme, size, "apps", name + ".png")
+        if os.path.isfile(path) and open(path, "rb").read(8) == b"\x89PNG\r\n\x1a\n":
+            return path
+    return None
+
+
 def print_report(install_dir, home, registry_root, record, package, reports):
     """`reports`: the recorder's reports in order as (event, whether its signature is right)."""
     problems = []
@@ -152,6 +165,15 @@ def print_report(install_dir, home, registry_root, record, package, reports):
                   if f"Exec=\"{target}\"" in open(f, encoding="utf-8", errors="replace").read()]
     if len(to_product) < 2:
         problems.append(f"expected a desktop and a menu launcher of {MAIN_EXE}, found {len(to_product)}")
+    icons = {line.strip()[5:] for f in found for line in open(f, encoding="utf-8", errors="replace")
+             if line.startswith("Icon=")}
+    for name in sorted(icons):
+        path = themed_icon(os.path.join(home, "data"), name)
+        print(f"  Icon={name}: " + (os.path.relpath(path, home) if path else "not in the icon theme"))
+        if not path:
+            problems.append(f"the launchers' icon {name} is not in the user's icon theme")
+    if not icons:
+        problems.append("the launchers name no icon")
 
     section(f"the product's record of its start ({record})")
     started = open(record, encoding="utf-8", errors="replace").read() if os.path.isfile(record) else ""
