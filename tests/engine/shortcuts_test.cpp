@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <set>
@@ -10,7 +11,6 @@
 #include "sys/registry.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/engine/test_platform.h"
-#include "ui/paint/png_codec.h"
 #include "wizard/installer_settings.h"
 
 namespace fs = std::filesystem;
@@ -63,6 +63,45 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+uint32_t Big32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (size_t i = at; i < at + 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[i]);
+  return value;
+}
+
+// A whole PNG file: its signature, chunks whose CRCs hold up to IEND, and 8-bit RGBA image data
+// that inflates to exactly its rows. Its width and height.
+bool ValidPng(const std::string& png, uint32_t& width, uint32_t& height) {
+  if (png.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) != 0) return false;
+  std::string data;
+  size_t at = 8;
+  bool header = false;
+  while (at + 12 <= png.size()) {
+    const uint32_t size = Big32(png, at);
+    if (size > png.size() - at - 12) return false;
+    const std::string type = png.substr(at + 4, 4);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + at + 4), size + 4);
+    if (crc != Big32(png, at + 8 + size)) return false;
+    if (type == "IHDR") {
+      width = Big32(png, at + 8);
+      height = Big32(png, at + 12);
+      header = png[at + 16] == 8 && png[at + 17] == 6;  // 8 bits, RGBA
+    }
+    if (type == "IDAT") data += png.substr(at + 8, size);
+    if (type == "IEND") {
+      uLongf rows = static_cast<uLongf>(height) * (1 + 4 * static_cast<uLongf>(width));
+      std::string pixels(rows + 1, '\0');
+      uLongf got = pixels.size();
+      return header && at + 12 == png.size() &&
+             uncompress(reinterpret_cast<Bytef*>(&pixels[0]), &got,
+                        reinterpret_cast<const Bytef*>(data.data()), data.size()) == Z_OK &&
+             got == rows;
+    }
+    at += 12 + size;
+  }
+  return false;
+}
+
 // Every file below `folder`, by path.
 std::set<WString> FilesBelow(const WString& folder) {
   std::set<WString> files;
@@ -112,10 +151,10 @@ TEST_F(ShortcutsTest, LogNamesWhatIsOnDisk) {
   return;
 #endif
   ASSERT_FALSE(iconFile.empty()) << "launchers need the program's icon installed";
-  ui::Bitmap icon;
-  ASSERT_TRUE(ui::DecodePng(ReadWholeFile(iconFile), icon));
-  EXPECT_EQ(icon.width, 256);
-  EXPECT_EQ(icon.height, 256);
+  uint32_t width = 0, height = 0;
+  ASSERT_TRUE(ValidPng(ReadWholeFile(iconFile), width, height));
+  EXPECT_EQ(width, 256u);
+  EXPECT_EQ(height, 256u);
   EXPECT_EQ(fs::path(iconFile).parent_path().parent_path().filename().string(), "256x256");
 }
 
