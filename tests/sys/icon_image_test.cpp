@@ -41,7 +41,12 @@ std::string Icon(const std::vector<std::string>& images, uint16_t type = 1, uint
   return out;
 }
 
+// Where the icon file is a resource of its own: Linux, whose launchers take its PNG image (Windows
+// keeps an icon resource as its images, for LoadImage).
 TEST(IconImageTest, TheProgramsIconHasItsBigImageAsPng) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows links show the program's icon itself";
+#endif
   std::string ico;
   ASSERT_TRUE(LoadResource("ICON", 108, ico));
   std::string_view png;
