@@ -143,7 +143,9 @@ def main():
     product["programs"]["main"] = "\u0986.exe"  # a Bengali letter
     bad = write(os.path.join(work, "bad-configure.toml"), toml_text(product))
     result = configure(source, os.path.join(work, "tree-bad"), bad)
-    if result.returncode == 0 or "field `programs.main`" not in result.stderr:
+    # CMake wraps its message at a width that depends on the paths in it.
+    said = " ".join(result.stderr.split())
+    if result.returncode == 0 or "field `programs.main`" not in said:
         failures.append(f"configure with {bad}: status {result.returncode}, said {result.stderr[-2000:]!r}")
     # ... and a second product's file gives a build of that product.
     other = os.path.join(source, "tests/product/other.toml")
