@@ -5,6 +5,7 @@
 #include "engine/install_phase_hook.h"
 #include "engine/install_records.h"
 #include "engine/install_transaction.h"
+#include "engine/package_decoder.h"
 #include "engine/package_reader.h"
 #include "engine/package_stream.h"
 #include "engine/product_launch.h"
@@ -127,16 +128,38 @@ InstallOutcome InstallSession::Install() {
     return Undo(*transaction,
                 {InstallResult::kDownloadFailed, "no private folder for the download could be made"});
   const WString archive = download.Path() + settings.product.productKey + u".zip";
-  // The entries that arrive whole are unpacked into staging while the rest downloads.
+  // The entries that arrive whole are unpacked into staging while the rest downloads: those of a
+  // plain ZIP as they are, those of a framed one once the decoder has written them to the ZIP
+  // inside it, beside the download. Only one of the two streams ever finds entries to follow.
+  const WString innerZip = download.Path() + settings.product.productKey + u".inner.zip";
   PackageStream stream(archive, transaction->StagingFolder(), UnchangedInInstallFolder());
-  InstallOutcome downloaded = Download(archive, stream);
+  PackageStream innerStream(innerZip, transaction->StagingFolder(), UnchangedInInstallFolder());
+  PackageDecoder decoder(archive, innerZip, &innerStream);
+  InstallOutcome downloaded = Download(archive, stream, innerStream, decoder);
   stream.Stop();
   if (downloaded.result != InstallResult::kSucceeded) return Undo(*transaction, downloaded);
   InstallPhaseReached("downloaded");
 
+  const bool framed = PackageKindOfFile(archive) == PackageKind::kFramed;
+  if (framed) {
+    // The follower goes on behind the decoder while it decodes what it has not reached.
+    const bool decoded = decoder.Finish(reason);
+    innerStream.Stop();
+    if (!decoded) {
+      sink->StepDone("the package's frame was refused: " + reason);
+      if (decoder.WriteFailed())
+        return Undo(*transaction, {InstallResult::kCannotWrite,
+                                   "the package could not be decoded; nothing changed"});
+      return Undo(*transaction,
+                  {InstallResult::kPackageDamaged, "nothing of the package was put in place"});
+    }
+    sink->StepDone("package decoded: " + Megabytes(GetFileSize64(innerZip)));
+  }
+
   // A run that fails is undone here, before its outcome is told; a committed one is cleaned up
   // after.
-  InstallOutcome replaced = Replace(*transaction, archive, download.Path(), stream);
+  InstallOutcome replaced = framed ? Replace(*transaction, innerZip, download.Path(), innerStream)
+                                   : Replace(*transaction, archive, download.Path(), stream);
   if (replaced.result != InstallResult::kSucceeded) return Undo(*transaction, replaced);
   committed = std::move(transaction);
 
@@ -165,15 +188,19 @@ UnchangedFile InstallSession::UnchangedInInstallFolder() const {
   };
 }
 
-InstallOutcome InstallSession::Download(const WString& archive, PackageStream& stream) {
+InstallOutcome InstallSession::Download(const WString& archive, PackageStream& stream,
+                                        PackageStream& innerStream, PackageDecoder& decoder) {
   // One client serves every attempt and lives as long as the run.
   HttpClient client;
   if (settings.stallSeconds > 0) client.SetStallSeconds(settings.stallSeconds);
   if (settings.lowSpeedSeconds > 0) client.SetLowSpeedSeconds(settings.lowSpeedSeconds);
   if (settings.unpackWhileDownloading) {
-    client.SetBlockWritten(
-        [&stream](int64_t size, bool fromZero) { stream.BlockWritten(size, fromZero); });
+    client.SetBlockWritten([&](int64_t size, bool fromZero) {
+      stream.BlockWritten(size, fromZero);
+      decoder.BlockWritten(size, fromZero);
+    });
     stream.Start();
+    innerStream.Start();
   }
   const char* url = settings.packageUrl.c_str();
   bool lastStored = false;
@@ -183,6 +210,7 @@ InstallOutcome InstallSession::Download(const WString& archive, PackageStream& s
   auto attempt = [&](int index, const std::string& nameServers) {
     sink->DownloadAttempt(index, nameServers);
     stream.AttemptStarting();
+    decoder.AttemptStarting();
     client.DownloadFile(this, &OnTransfer, url, nameServers, archive);
     sink->DownloadFinished(index, nameServers, client.LastDownload());
     lastStored = client.LastDownload().stored;

@@ -11,6 +11,7 @@
 #include "sys/private_folder.h"
 
 class InstallTransaction;
+class PackageDecoder;
 class PackageStream;
 
 // One installation, without a window, from the download to the launch; it owns the run's state
@@ -52,9 +53,10 @@ class InstallSession {
  private:
   static bool OnTransfer(void* session, int64_t total, int64_t received, double speed);
   InstallOutcome Install();
-  // Downloads and checks the package into `archive`, which `stream` follows; a failed outcome,
-  // or kSucceeded.
-  InstallOutcome Download(const WString& archive, PackageStream& stream);
+  // Downloads and checks the package into `archive`, which `stream` follows (a plain ZIP) and
+  // `decoder` decodes for `innerStream` (a framed one); a failed outcome, or kSucceeded.
+  InstallOutcome Download(const WString& archive, PackageStream& stream,
+                          PackageStream& innerStream, PackageDecoder& decoder);
   // Unpacks, swaps and records; the transaction is committed when it returns kSucceeded (and is
   // undone by its owner otherwise).
   InstallOutcome Replace(InstallTransaction& transaction, const WString& archive,

@@ -28,6 +28,7 @@
 #include "tests/engine/engine_test_util.h"
 #include "tests/engine/raw_zip.h"
 #include "tests/engine/test_platform.h"
+#include "tests/engine/zstd_frame.h"
 #include "product/product_profile.h"
 #include "tests/net/test_server.h"
 #include "wizard/installer_settings.h"
@@ -1020,3 +1021,163 @@ TEST(InstallDisplayTest, TextsAndBarValues) {
 }
 
 }  // namespace
+
+// Packages framed whole in one zstd frame: the ZIP inside is what installs, the same tree as the
+// plain ZIP gives, whether it is unpacked as it arrives or after the download.
+TEST_F(InstallSessionTest, FramedPackageGivesThePlainTree) {
+  settings.launchProduct = false;
+  std::vector<RawZipEntry> forms = StreamedItems();
+  // Incompressible, so that the transfer goes on while the first entries are unpacked.
+  forms.insert(std::find_if(forms.begin(), forms.end(),
+                            [](const RawZipEntry& item) { return item.descriptor; }),
+               {"padding.bin", RandomBytes(kPacedBytesPerSecond, 3)});
+  const WString nestedZip = scratch.path + u"nested.zip";
+  std::vector<ZipItem> nested = NestedItems();
+  nested.push_back({"big-deflated.txt", std::string(300000, 'n')});
+  nested.push_back({"padding.bin", RandomBytes(kPacedBytesPerSecond, 4), 0, false, true});
+  ASSERT_TRUE(MakeZip(nestedZip, nested));
+  const struct {
+    const char* name;
+    std::string zip;
+  } inners[] = {{"forms", RawZip(forms)}, {"nested", ReadWholeFile(nestedZip)}};
+  std::vector<WString> served;
+  int run = 0;
+  for (const auto& inner : inners) {
+    const WString plain = scratch.path + u"plain-" + Utf8ToUtf16(inner.name) + sep;
+    const WString archive = scratch.path + u"plain.zip";
+    ASSERT_TRUE(WriteWholeFile(archive, inner.zip));
+    fs::create_directories(fs::path(plain));
+    ASSERT_TRUE(ExtractPackage(archive, plain, scratch.path, nullptr));
+    const std::string frame = ZstdFrame(inner.zip);
+    ASSERT_FALSE(frame.empty());
+    for (bool streaming : {true, false}) {
+      SCOPED_TRACE(std::string(inner.name) + (streaming ? " streaming" : " classic"));
+      // A fresh folder each time: nothing already in place is left out.
+      context.installDir = scratch.path + u"run" + Utf8ToUtf16(std::to_string(run++)) + sep;
+      settings.unpackWhileDownloading = streaming;
+      settings.packageUrl = test_server::Url(ServePaced(frame, served, ""));
+      RecordingSink sink("/framed-tree-" + RandomTag());
+      EXPECT_TRUE(Installed(InstallSession(context, settings).Run(sink)));
+      EXPECT_NE(sink.Note("package decoded: "), "");
+      const std::string streamed = sink.Note(kStreamedNote);
+      if (streaming)
+        EXPECT_TRUE(streamed != "" && streamed != std::string(kStreamedNote) + "0 entries")
+            << "nothing was unpacked while the package arrived";
+      EXPECT_EQ(Tree(context.installDir), Tree(plain));
+      EXPECT_TRUE(FolderNames(folders.temporary).empty());
+    }
+  }
+  for (const WString& path : served) DeleteFilePath(path);
+}
+
+// A framed package dropped halfway continues where it stopped, decoder and follower with it;
+// one that starts again from zero is decoded again from its start. The pin is the digest of the
+// bytes downloaded.
+TEST_F(InstallSessionTest, FramedTransferDroppedHalfwayEndsWhole) {
+  settings.launchProduct = false;
+  std::vector<RawZipEntry> items = StreamedItems();
+  items.resize(8);
+  // The first blocks of the frame (each 128 KB of the ZIP) are small and arrive well before the
+  // half: the entries in them are unpacked before the drop.
+  items.push_back({"译文/长文.txt", std::string(300000, 'w')});  // stored: the frame compresses it
+  items.push_back({"padding.bin", RandomBytes(kPacedBytesPerSecond, 5)});
+  items.push_back({"tail.txt", std::string(30000, 't'), true});
+  const std::string frame = ZstdFrame(RawZip(items));
+  const std::string drop = "&drop=" + std::to_string(frame.size() / 2);
+  struct Case {
+    const char* query;
+    const char* streamNote;
+  } cases[] = {{"", kStreamedNote}, {"&ranges=ignore", "unpacking while downloading discarded"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    context.installDir = scratch.path + (*c.query ? u"restarted" : u"resumed") + sep;
+    std::vector<WString> served;
+    const std::string target = ServePaced(frame, served, drop + c.query);
+    settings.packageUrl = test_server::Url(target);
+    settings.packageSha256 = Sha256OfFile(served.back());
+    RecordingSink sink("/framed-drop-" + RandomTag());
+    EXPECT_TRUE(Installed(InstallSession(context, settings).Run(sink)));
+    EXPECT_EQ(sink.attempts.size(), 2u);
+    EXPECT_NE(sink.Note(c.streamNote), "");
+    const long long sent = test_server::Sent(target);
+    const long long size = static_cast<long long>(frame.size());
+    if (*c.query == '\0') {
+      EXPECT_LT(sent, size + size / 4) << sent;
+    } else {
+      EXPECT_GT(sent, size + size / 4) << sent;
+    }
+    EXPECT_TRUE(ReadWholeFile(context.installDir + u"tail.txt") == std::string(30000, 't'));
+    EXPECT_TRUE(ReadWholeFile(context.installDir + u"stored.bin") == RandomBytes(5000, 1));
+    EXPECT_EQ(ReadWholeFile(context.installDir + u"bin" + sep + u"app"), "program");
+    EXPECT_EQ(ReadWholeFile(EntryDestination(context.installDir, "translations/语言/简体中文/界面.qm")),
+              "简体中文界面\n");
+    for (const WString& path : served) DeleteFilePath(path);
+  }
+}
+
+// Each damaged frame is refused whole over a good install of A: A stays byte for byte with its
+// records, and nothing of the package (download, decoded ZIP, staging) is left.
+TEST_F(ReinstallTest, DamagedFrameLeavesThePreviousVersionWhole) {
+  settings.launchProduct = false;
+  settings.packageUrl = Serve(Version('A'), "A");
+  RecordingSink first("/frame-damage-a-" + RandomTag());
+  ASSERT_EQ(InstallSession(context, settings).Run(first), InstallResult::kSucceeded);
+  const InstalledState before = State();
+
+  std::vector<ZipItem> itemsOfB = Version('B');
+  // Several blocks of frame, the first ones unpacked before the damage arrives.
+  itemsOfB.push_back({"padding.bin", RandomBytes(3 * kPacedBytesPerSecond / 2, 6), 0, false, true});
+  const WString zipOfB = scratch.path + u"b.zip";
+  ASSERT_TRUE(MakeZip(zipOfB, itemsOfB));
+  const std::string frame = ZstdFrame(ReadWholeFile(zipOfB));
+  ASSERT_GT(frame.size(), 300000u);
+
+  itemsOfB.push_back({"damaged.bin", "DAMAGE-ME" + std::string(2000, 'd'), 0, false, true});
+  ASSERT_TRUE(MakeZip(zipOfB, itemsOfB));
+  std::string crcDamaged = ReadWholeFile(zipOfB);
+  crcDamaged[crcDamaged.find("DAMAGE-ME")] = 'X';
+
+  std::string flipped = frame, badChecksum = frame, declaresMore = frame;
+  flipped[frame.size() / 2] ^= 0x40;
+  badChecksum.back() ^= 0x01;
+  size_t sizeField = 0, sizeBytes = 0;
+  FrameContentSizeField(frame, sizeField, sizeBytes);
+  ASSERT_GT(sizeBytes, 0u);
+  ASSERT_NE(static_cast<unsigned char>(declaresMore[sizeField]), 0xFF);
+  ++declaresMore[sizeField];
+
+  const struct {
+    const char* name;
+    std::string package;
+    const char* note;  // the log line that says why, or null where extraction says it
+  } cases[] = {
+      {"cut at a third", frame.substr(0, frame.size() / 3), "the package's frame was refused"},
+      {"cut at two thirds", frame.substr(0, 2 * frame.size() / 3), "the package's frame was refused"},
+      {"cut in its checksum", frame.substr(0, frame.size() - 1), "the package's frame was refused"},
+      {"flipped byte in a block", flipped, "the package's frame was refused"},
+      {"bad checksum", badChecksum, "the package's frame was refused"},
+      {"window over 128 MB", ZstdFrame(ReadWholeFile(zipOfB), 3, 28),
+       "the package's frame was refused: the package's frame needs a window over 128 MB"},
+      {"garbage after the frame", frame + test_server::Pattern(100), "the package's frame was refused"},
+      {"declares one byte more", declaresMore, "the package's frame was refused"},
+      {"inner CRC error", ZstdFrame(crcDamaged), "extraction failed"},
+      {"not a ZIP inside", ZstdFrame(test_server::Pattern(4096)), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "frame-damage-" + RandomTag() + ".zip";
+    served.push_back(test_server::PackagesFolder() + Utf8ToUtf16(name));
+    ASSERT_TRUE(WriteWholeFile(served.back(), c.package));
+    settings.packageUrl =
+        test_server::Url("/package/" + name + "?rate=" + std::to_string(2 * kPacedBytesPerSecond));
+    RecordingSink sink("/frame-damage-b-" + RandomTag());
+    EXPECT_EQ(InstallSession(context, settings).Run(sink), InstallResult::kPackageDamaged);
+    if (c.note) EXPECT_NE(sink.Note(c.note), "");
+    EXPECT_EQ(State(), before);
+    WString parent = context.installDir.substr(0, context.installDir.size() - 1);
+    parent = parent.substr(0, parent.find_last_of(u"\\/") + 1);
+    EXPECT_EQ(FolderNames(parent), kBesideInstallFolder);
+    EXPECT_TRUE(FolderNames(folders.temporary).empty());
+    ExpectEvents(sink.prefix, {"error"});
+  }
+}
