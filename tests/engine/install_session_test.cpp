@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -1180,4 +1181,24 @@ TEST_F(ReinstallTest, DamagedFrameLeavesThePreviousVersionWhole) {
     EXPECT_TRUE(FolderNames(folders.temporary).empty());
     ExpectEvents(sink.prefix, {"error"});
   }
+}
+
+// The packaging tool's package (tests/tools/made_package_fixture.py) installs the folder it was
+// made from: every file, folder, mode and Chinese name.
+TEST_F(InstallSessionTest, ToolsPackageInstallsItsFolder) {
+  const char* made = std::getenv("QH_TEST_MADE_PACKAGE");
+  ASSERT_NE(made, nullptr);
+  const WString folder = Utf8ToUtf16(made) + sep;
+  const std::string package = ReadWholeFile(folder + u"package.zst");
+  ASSERT_EQ(package.substr(0, 4), "\x28\xB5\x2F\xFD");
+  std::vector<WString> served;
+  settings.launchProduct = false;
+  settings.packageUrl = test_server::Url(ServePaced(package, served, ""));
+  settings.packageSha256 = Sha256OfFile(served.back());
+  RecordingSink sink("/made-package-" + RandomTag());
+  EXPECT_TRUE(Installed(InstallSession(context, settings).Run(sink)));
+  const std::map<std::string, std::string> tree = Tree(context.installDir);
+  EXPECT_EQ(tree, Tree(folder + u"product" + sep));
+  EXPECT_EQ(tree.count("翻译/语言/简体中文/界面.qm"), 1u);
+  for (const WString& path : served) DeleteFilePath(path);
 }

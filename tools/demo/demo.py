@@ -26,7 +26,7 @@ from gui_test import Gui, start_compositor, wait_for  # noqa: E402
 from install_report import print_report  # noqa: E402
 from wizard_cases import EXIT_LIMIT, FIELDS, FINISH, PROGRESS_AREA, WELCOME, WizardWindow  # noqa: E402
 
-PACKAGE = "pdf-demo.zip"
+PACKAGE = "pdf-demo.pkg"
 FINISH_PAGE = 3
 # Downloads, unpacks, records, starts: seconds on any machine; the limit allows for a loaded one.
 INSTALL_LIMIT = 120

@@ -1,10 +1,15 @@
 """The demo product: a small package whose pdfdesk.exe is a shell script that notes each start in
-the file named by QH_DEMO_RECORD, with a few folders and files, Chinese names among them.
+the file named by QH_DEMO_RECORD, with a few folders and files, Chinese names among them. The
+product folder is written to a scratch folder and packed as a vendor packs theirs, by scripts/make-package
+(a stored ZIP in one zstd frame).
 
-    demo_package.py OUT.zip     writes the package (made anew each time; fixed dates)
+    demo_package.py OUT     writes the package (made anew each time; fixed dates)
 """
+import os
+import tempfile
+import subprocess
 import sys
-import zipfile
+import time
 
 PRODUCT_SCRIPT = """#!/bin/sh
 # 青禾PDF转换器, demo build: notes that it started (when, as whom, where), then ends.
@@ -20,8 +25,8 @@ README = """青禾PDF转换器 (演示版)
 This is the installer demo's product: pdfdesk.exe only records that it was started.
 """
 
-# Name inside the archive -> (text, Unix mode). Folders end with "/". Folders go three levels
-# deep, and some names are written with "\\" as Windows archivers write them.
+# Name inside the product folder -> (text, Unix mode). Folders end with "/". Folders go three
+# levels deep.
 ENTRIES = {
     "pdfdesk.exe": (PRODUCT_SCRIPT, 0o100755),
     "文档/": ("", 0o40755),
@@ -32,19 +37,33 @@ ENTRIES = {
     "data/字体/说明.txt": ("字体文件在正式版中提供。\n", 0o100644),
     "插件/": ("", 0o40755),
     "插件/图像格式/jpeg/说明.txt": ("JPEG 图像格式插件在正式版中提供。\n", 0o100644),
-    "插件\\导出\\文档格式\\docx.ini": ("[docx]\nversion=2016\n", 0o100644),
-    "翻译\\语言/简体中文\\界面.txt": ("安装=安装\n取消=取消\n", 0o100644),
+    "插件/导出/文档格式/docx.ini": ("[docx]\nversion=2016\n", 0o100644),
+    "翻译/语言/简体中文/界面.txt": ("安装=安装\n取消=取消\n", 0o100644),
 }
 
 
 def write_package(path):
-    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as package:
-        for name, (text, mode) in ENTRIES.items():
-            info = zipfile.ZipInfo(name, date_time=(2024, 10, 2, 17, 8, 20))
-            info.create_system = 3  # Unix: the mode below is what extraction honours
-            info.external_attr = mode << 16 | (0x10 if name.endswith("/") else 0)
-            info.compress_type = zipfile.ZIP_DEFLATED
-            package.writestr(info, text.encode("utf-8"))
+    with tempfile.TemporaryDirectory() as scratch:
+        write_folder(os.path.join(scratch, "product"), path)
+
+
+def write_folder(folder, path):
+    when = time.mktime((2024, 10, 2, 17, 8, 20, 0, 0, -1))
+    for name, (text, mode) in ENTRIES.items():
+        target = os.path.join(folder, *name.rstrip("/").split("/"))
+        if name.endswith("/"):
+            os.makedirs(target, exist_ok=True)
+        else:
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            with open(target, "wb") as f:
+                f.write(text.encode("utf-8"))
+        os.chmod(target, mode & 0o7777)
+    for root, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            os.utime(os.path.join(root, name), (when, when))
+    tool = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                        "make-package")
+    subprocess.run([sys.executable, tool, folder, path], check=True)
 
 
 if __name__ == "__main__":

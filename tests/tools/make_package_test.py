@@ -1,0 +1,132 @@
+"""scripts/make-package: what it refuses (naming the file), what it warns of, and what it writes.
+The installed round trip is in the install tests (made_package_fixture.py makes their package).
+
+    make_package_test.py     runs the cases
+"""
+import hashlib
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "make-package")
+
+
+def make_folder(root, files):
+    """`files`: relative name -> bytes, or None for a folder."""
+    for name, data in files.items():
+        path = os.path.join(root, *name.split("/"))
+        if data is None:
+            os.makedirs(path, exist_ok=True)
+            continue
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+
+
+def run(*args):
+    return subprocess.run([sys.executable, TOOL, *args], capture_output=True, text=True)
+
+
+PRODUCT = {"pdfdesk.exe": b"MZ program", "文档/说明.txt": "说明\n".encode("utf-8")}
+
+
+class Refusals(unittest.TestCase):
+    # Each folder is the product plus one thing the installer would refuse or misplace; the
+    # refusal names it.
+    CASES = [
+        ("name too long", {"a/" + ("长" * 40 + "/") * 4 + "x.txt": b"x"}, "/x.txt"),
+        ("device name", {"bin/aux.dll": b"x"}, "bin/aux.dll"),
+        ("device name with a space", {"con .txt": b"x"}, "con .txt"),
+        ("forbidden character", {"what?.txt": b"x"}, "what?.txt"),
+        ("backslash", {"a\\b.txt": b"x"}, "a\\b.txt"),
+        ("trailing dot", {"notes./a.txt": b"x"}, "notes."),
+        ("trailing space", {"notes ": b"x"}, "notes "),
+        ("names differ only in case", {"Fonts/Arial.ttf": b"1", "fonts/x.ttf": b"2"}, "Fonts"),
+    ]
+
+    def test_each_refusal_names_the_file_and_writes_nothing(self):
+        for label, extra, named in self.CASES:
+            with self.subTest(label), tempfile.TemporaryDirectory() as scratch:
+                folder = os.path.join(scratch, "product")
+                make_folder(folder, {**PRODUCT, **extra})
+                out = os.path.join(scratch, "package.zst")
+                result = run(folder, out)
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertIn("refused", result.stderr)
+                self.assertIn(named, result.stderr)
+                self.assertFalse(os.path.exists(out))
+
+    def test_a_link_is_refused(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            folder = os.path.join(scratch, "product")
+            make_folder(folder, PRODUCT)
+            os.symlink("pdfdesk.exe", os.path.join(folder, "link.exe"))
+            result = run(folder, os.path.join(scratch, "package.zst"))
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("link.exe", result.stderr)
+
+    def test_a_top_folder_is_refused_unless_asked_for(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            folder = os.path.join(scratch, "product")
+            make_folder(folder, {"v1/" + name: data for name, data in PRODUCT.items()})
+            out = os.path.join(scratch, "package.zst")
+            result = run(folder, out)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("v1/", result.stderr)
+            self.assertFalse(os.path.exists(out))
+            result = run("--top-folder", "--main-exe", "v1/pdfdesk.exe", folder, out)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertNotIn("warning", result.stderr)
+
+
+class Written(unittest.TestCase):
+    def test_missing_main_program_is_a_warning(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            folder = os.path.join(scratch, "product")
+            make_folder(folder, {"文档/说明.txt": b"x", "readme.txt": b"r"})
+            result = run(folder, os.path.join(scratch, "package.zst"))
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertIn("warning: the product's main program pdfdesk.exe", result.stderr)
+
+    def test_both_kinds_hold_the_folder_and_print_their_pin(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            folder = os.path.join(scratch, "product")
+            make_folder(folder, {**PRODUCT, "empty/": None, "z.txt": b"z" * 1000, "a.dll": b"d",
+                                 "b/c.txt": b"c"})
+            for kind in ("zstd", "zip"):
+                out = os.path.join(scratch, "package." + kind)
+                result = run(*(["--zip"] if kind == "zip" else []), folder, out)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(out, "rb") as f:
+                    data = f.read()
+                digest = hashlib.sha256(data).hexdigest()
+                self.assertIn("-DQH_PACKAGE_SHA256=%s\n" % digest, result.stdout)
+                self.assertIn("size: %d bytes" % len(data), result.stdout)
+                if kind == "zstd":
+                    self.assertEqual(data[:4], b"\x28\xb5\x2f\xfd")
+                    inner = os.path.join(scratch, "inner.zip")
+                    subprocess.run(["zstd", "-q", "-d", "-f", out, "-o", inner], check=True)
+                    self.assertIn("declared window", result.stdout)
+                else:
+                    self.assertEqual(data[:2], b"PK")
+                    inner = out
+                with zipfile.ZipFile(inner) as package:
+                    infos = package.infolist()
+                    names = [i.filename for i in infos]
+                    # Folders first, then by type: .dll, .exe, .txt.
+                    self.assertEqual(names, ["b/", "empty/", "文档/", "a.dll", "pdfdesk.exe",
+                                             "b/c.txt", "z.txt", "文档/说明.txt"])
+                    method = zipfile.ZIP_STORED if kind == "zstd" else zipfile.ZIP_DEFLATED
+                    for info in infos:
+                        if not info.is_dir():
+                            self.assertEqual(info.compress_type, method, info.filename)
+                    chinese = package.getinfo("文档/说明.txt")
+                    self.assertTrue(chinese.flag_bits & 0x800)
+                    self.assertEqual(package.read(chinese), PRODUCT["文档/说明.txt"])
+
+
+if __name__ == "__main__":
+    unittest.main()
