@@ -4,6 +4,7 @@ and data with 644, an empty file, an empty folder, a compressible and an incompr
 
     made_package_fixture.py OUTDIR    writes OUTDIR/product/ and OUTDIR/package.zst
 """
+import json
 import os
 import random
 import shutil
@@ -15,6 +16,7 @@ TOOL = os.path.join(HERE, "..", "..", "scripts", "make-package")
 
 FILES = {
     "pdfdesk.exe": (b"MZ" + bytes(range(256)) * 64, 0o755),
+    "uninst.exe": (b"MZ uninstaller", 0o755),
     "bin/转换器.dll": (b"MZ" + b"\x90\x00\x03" * 20000, 0o755),
     "文档/使用说明.txt": ("使用说明\n".encode("utf-8") * 100, 0o644),
     "模板/发票/增值税/模板.txt": ("发票代码,发票号码\n".encode("utf-8") * 50, 0o644),
@@ -35,8 +37,12 @@ def main(out):
         with open(path, "wb") as f:
             f.write(noise if data is None else data)
         os.chmod(path, mode)
-    subprocess.run([sys.executable, TOOL, "--level", "9", product, os.path.join(out, "package.zst")],
-                   check=True, stdout=subprocess.DEVNULL)
+    # The product of the test build's profile, without the DLL it registers.
+    product_file = os.path.join(out, "product.json")
+    with open(product_file, "w") as f:
+        json.dump({"key": "QHPDFConverter", "programs": {"main": "pdfdesk.exe"}}, f)
+    subprocess.run([sys.executable, TOOL, "--level", "9", "--product", product_file, product,
+                    os.path.join(out, "package.zst")], check=True, stdout=subprocess.DEVNULL)
 
 
 if __name__ == "__main__":

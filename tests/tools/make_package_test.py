@@ -30,7 +30,9 @@ def run(*args):
     return subprocess.run([sys.executable, TOOL, *args], capture_output=True, text=True)
 
 
-PRODUCT = {"pdfdesk.exe": b"MZ program", "文档/说明.txt": "说明\n".encode("utf-8")}
+# What the product file (product/product.toml) has the installer start, run and register.
+PRODUCT = {"pdfdesk.exe": b"MZ program", "uninst.exe": b"MZ uninstaller", "Rtf/beconv.dll": b"MZ dll",
+           "文档/说明.txt": "说明\n".encode("utf-8")}
 
 
 class Refusals(unittest.TestCase):
@@ -77,19 +79,22 @@ class Refusals(unittest.TestCase):
             self.assertEqual(result.returncode, 1)
             self.assertIn("v1/", result.stderr)
             self.assertFalse(os.path.exists(out))
-            result = run("--top-folder", "--main-exe", "v1/pdfdesk.exe", folder, out)
+            result = run("--top-folder", folder, out)
             self.assertEqual(result.returncode, 0, result.stderr)
-            self.assertNotIn("warning", result.stderr)
+            # Kept as asked, the programs are one folder down: not where the product file says.
+            self.assertIn("warning: pdfdesk.exe is not in the folder", result.stderr)
 
 
 class Written(unittest.TestCase):
-    def test_missing_main_program_is_a_warning(self):
-        with tempfile.TemporaryDirectory() as scratch:
-            folder = os.path.join(scratch, "product")
-            make_folder(folder, {"文档/说明.txt": b"x", "readme.txt": b"r"})
-            result = run(folder, os.path.join(scratch, "package.zst"))
-            self.assertEqual(result.returncode, 0, result.stderr)
-            self.assertIn("warning: the product's main program pdfdesk.exe", result.stderr)
+    def test_each_missing_file_of_the_product_file_is_a_warning(self):
+        for missing in ("pdfdesk.exe", "uninst.exe", "Rtf/beconv.dll"):
+            with self.subTest(missing), tempfile.TemporaryDirectory() as scratch:
+                folder = os.path.join(scratch, "product")
+                make_folder(folder, {n: d for n, d in PRODUCT.items() if n != missing})
+                result = run(folder, os.path.join(scratch, "package.zst"))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr.count("warning"), 1, result.stderr)
+                self.assertIn("warning: %s is not in the folder" % missing, result.stderr)
 
     def test_both_kinds_hold_the_folder_and_print_their_pin(self):
         with tempfile.TemporaryDirectory() as scratch:
@@ -105,6 +110,12 @@ class Written(unittest.TestCase):
                 digest = hashlib.sha256(data).hexdigest()
                 self.assertIn("-DQH_PACKAGE_SHA256=%s\n" % digest, result.stdout)
                 self.assertIn("size: %d bytes" % len(data), result.stdout)
+                # scripts/required-space reads both kinds, and says what the tool says.
+                space = subprocess.run([sys.executable, os.path.join(os.path.dirname(TOOL),
+                                        "required-space"), out], capture_output=True, text=True)
+                self.assertEqual(space.returncode, 0, space.stderr)
+                self.assertTrue(space.stdout.startswith('required_space = "'))
+                self.assertIn(space.stdout, result.stdout)
                 if kind == "zstd":
                     self.assertEqual(data[:4], b"\x28\xb5\x2f\xfd")
                     inner = os.path.join(scratch, "inner.zip")
@@ -117,8 +128,9 @@ class Written(unittest.TestCase):
                     infos = package.infolist()
                     names = [i.filename for i in infos]
                     # Folders first, then by type: .dll, .exe, .txt.
-                    self.assertEqual(names, ["b/", "empty/", "文档/", "a.dll", "pdfdesk.exe",
-                                             "b/c.txt", "z.txt", "文档/说明.txt"])
+                    self.assertEqual(names, ["Rtf/", "b/", "empty/", "文档/", "Rtf/beconv.dll",
+                                             "a.dll", "pdfdesk.exe", "uninst.exe", "b/c.txt",
+                                             "z.txt", "文档/说明.txt"])
                     method = zipfile.ZIP_STORED if kind == "zstd" else zipfile.ZIP_DEFLATED
                     for info in infos:
                         if not info.is_dir():
