@@ -22,6 +22,7 @@
 
 #include "engine/package_decoder.h"
 #include "engine/package_stream.h"
+#include "fuzz/file_bytes.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/remove_tree.h"
 #include "sys/environment.h"
@@ -33,25 +34,7 @@ namespace {
 // Inputs that decode to more are left out: a few bytes of frame can say gigabytes of zeros.
 constexpr size_t kMaxDecoded = 8 << 20;
 
-bool Append(const WString& path, const uint8_t* bytes, size_t size, const char* mode) {
-  std::FILE* file = OpenFile(path, mode);
-  if (!file) return false;
-  const bool written = std::fwrite(bytes, 1, size, file) == size;
-  return std::fclose(file) == 0 && written;
-}
-
-std::string FileBytes(const WString& path) {
-  std::string bytes;
-  std::FILE* file = OpenFile(path, "rb");
-  if (!file) return "<none>";
-  char chunk[4096];
-  size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, n);
-  std::fclose(file);
-  return bytes;
-}
-
-// libzstd in one call: the frame's content, false for anything but one whole sound frame.
+// libzstd on its own: the frame's content, false for anything but one whole sound frame.
 bool Reference(const uint8_t* bytes, size_t size, std::string& decoded, bool& tooBig) {
   tooBig = false;
   if (ZSTD_findFrameCompressedSize(bytes, size) != size) return false;
@@ -73,6 +56,11 @@ bool Reference(const uint8_t* bytes, size_t size, std::string& decoded, bool& to
   }
   ZSTD_freeDCtx(context);
   return left == 0 && in.pos == in.size && !tooBig;
+}
+
+bool Truncate(const WString& path) {
+  std::FILE* file = OpenFile(path, "wb");
+  return file && std::fclose(file) == 0;
 }
 
 struct Outcome {
@@ -100,18 +88,18 @@ Outcome Deliver(const uint8_t* bytes, size_t total, const std::vector<size_t>& p
     follower.AttemptStarting();
     size_t written = 0;
     bool restarted = !restart;
-    FUZZ_CHECK(Append(framed, bytes, 0, "wb"));
+    FUZZ_CHECK(Truncate(framed));
     for (size_t k = 0; written < total; ++k) {
       const size_t piece =
           std::min(pieces.empty() ? total : pieces[k % pieces.size()], total - written);
-      FUZZ_CHECK(Append(framed, bytes + written, piece, "ab"));
+      FUZZ_CHECK(AppendBytes(framed, bytes + written, piece));
       written += piece;
-      decoder.BlockWritten(static_cast<int64_t>(written), written == piece || !restarted);
+      decoder.BlockWritten(static_cast<int64_t>(written), true);  // no resumes: every attempt from zero
       if (!restarted && written >= total / 2) {
         // The next attempt is answered with the whole file: written again from its start.
         restarted = true;
         written = 0;
-        FUZZ_CHECK(Append(framed, bytes, 0, "wb"));
+        FUZZ_CHECK(Truncate(framed));
         decoder.AttemptStarting();
       }
     }

@@ -23,6 +23,7 @@
 #include "engine/entry_name.h"
 #include "engine/package_reader.h"
 #include "engine/package_stream.h"
+#include "fuzz/file_bytes.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/remove_tree.h"
 #include "sys/environment.h"
@@ -33,24 +34,6 @@
 namespace {
 
 size_t PieceLength(uint8_t b) { return b < 128 ? b + 1u : (b - 127u) * 64u; }
-
-bool Append(const WString& path, const uint8_t* bytes, size_t size) {
-  std::FILE* file = OpenFile(path, "ab");
-  if (!file) return false;
-  const bool written = std::fwrite(bytes, 1, size, file) == size;
-  return std::fclose(file) == 0 && written;
-}
-
-std::string FileBytes(const WString& path) {
-  std::string bytes;
-  std::FILE* file = OpenFile(path, "rb");
-  if (!file) return "<none>";
-  char chunk[4096];
-  size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, n);
-  std::fclose(file);
-  return bytes;
-}
 
 // After the follower caught up with `written` bytes: the entries unpacked since `checked` lie
 // within them, each after the one before.
@@ -119,7 +102,7 @@ Followed Deliver(const uint8_t* bytes, size_t total, const Arrival& arrival) {
   for (size_t k = 1; written < total; ++k) {
     const std::vector<size_t>& pieces = arrival.pieces;
     const size_t piece = std::min(pieces.empty() ? total : pieces[(k - 1) % pieces.size()], total - written);
-    FUZZ_CHECK(Append(archive, bytes + written, piece));
+    FUZZ_CHECK(AppendBytes(archive, bytes + written, piece));
     written += piece;
     const bool drop = arrival.dropEvery > 0 && k % arrival.dropEvery == 0;
     if (drop) FUZZ_CHECK(RenamePath(archive, aside));

@@ -870,46 +870,61 @@ TEST_F(ReinstallTest, UpgradeIsWholeWhenToldAndCleanAfterwards) {
   ExpectEvents(third.prefix, {"succeed"});
 }
 
-// A transfer dropped halfway continues where it stopped, and so does the stream; one that must
-// start again from zero (the server ignores ranges) unpacks the package afterwards instead.
+// A transfer dropped halfway continues where it stopped, and so does the stream (and a framed
+// package's decoder); one that must start again from zero (the server ignores ranges) unpacks the
+// package afterwards instead (a framed one decoded again from its start). The pin is the digest
+// of the bytes downloaded.
 TEST_F(InstallSessionTest, DroppedTransferEndsWhole) {
   settings.launchProduct = false;
   std::vector<RawZipEntry> items = StreamedItems();
   items.resize(8);
+  std::vector<RawZipEntry> framedItems = items;
   items.push_back({"padding.bin", RandomBytes(kPacedBytesPerSecond / 2, 5)});
   items.push_back({"tail.txt", std::string(30000, 't'), true});
-  const std::string bytes = RawZip(items);
-  const std::string drop = "&drop=" + std::to_string(bytes.size() / 2);
+  // The first blocks of the frame (each 128 KB of the ZIP) are small and arrive well before the
+  // half: the entries in them are unpacked before the drop.
+  framedItems.push_back({"译文/长文.txt", std::string(300000, 'w')});  // stored: the frame compresses it
+  framedItems.push_back({"padding.bin", RandomBytes(kPacedBytesPerSecond, 5)});
+  framedItems.push_back(items.back());
+  const struct {
+    const char* kind;
+    std::string bytes;
+  } packages[] = {{"plain", RawZip(items)}, {"framed", ZstdFrame(RawZip(framedItems))}};
   struct Case {
     const char* query;
     const char* streamNote;
   } cases[] = {{"", kStreamedNote}, {"&ranges=ignore", "unpacking while downloading discarded"}};
-  for (const Case& c : cases) {
-    std::vector<WString> served;
-    const std::string target = ServePaced(bytes, served, drop + c.query);
-    settings.packageUrl = test_server::Url(target);
-    // The digest taken while the package arrived (or, started again, of the whole file) is
-    // the pinned one.
-    settings.packageSha256 = Sha256OfFile(served.back());
-    RecordingSink sink("/stream-drop-" + RandomTag());
-    EXPECT_TRUE(Installed(InstallSession(context, settings).Run(sink))) << c.query;
-    EXPECT_EQ(sink.attempts.size(), 2u) << c.query;
-    EXPECT_NE(sink.Note(c.streamNote), "") << c.query;
-    const long long sent = test_server::Sent(target);
-    // Resumed: about the package once; started again: half of it more.
-    const long long size = static_cast<long long>(bytes.size());
-    if (*c.query == '\0') {
-      EXPECT_LT(sent, size + size / 4) << sent;
-    } else {
-      EXPECT_GT(sent, size + size / 4) << sent;
+  int run = 0;
+  for (const auto& package : packages) {
+    const std::string drop = "&drop=" + std::to_string(package.bytes.size() / 2);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(package.kind) + c.query);
+      context.installDir = scratch.path + u"run" + Utf8ToUtf16(std::to_string(run++)) + sep;
+      std::vector<WString> served;
+      const std::string target = ServePaced(package.bytes, served, drop + c.query);
+      settings.packageUrl = test_server::Url(target);
+      // The digest taken while the package arrived (or, started again, of the whole file) is
+      // the pinned one.
+      settings.packageSha256 = Sha256OfFile(served.back());
+      RecordingSink sink("/stream-drop-" + RandomTag());
+      EXPECT_TRUE(Installed(InstallSession(context, settings).Run(sink)));
+      EXPECT_EQ(sink.attempts.size(), 2u);
+      EXPECT_NE(sink.Note(c.streamNote), "");
+      const long long sent = test_server::Sent(target);
+      // Resumed: about the package once; started again: half of it more.
+      const long long size = static_cast<long long>(package.bytes.size());
+      if (*c.query == '\0') {
+        EXPECT_LT(sent, size + size / 4) << sent;
+      } else {
+        EXPECT_GT(sent, size + size / 4) << sent;
+      }
+      EXPECT_TRUE(ReadWholeFile(context.installDir + u"tail.txt") == std::string(30000, 't'));
+      EXPECT_TRUE(ReadWholeFile(context.installDir + u"stored.bin") == RandomBytes(5000, 1));
+      EXPECT_EQ(ReadWholeFile(context.installDir + u"bin" + sep + u"app"), "program");
+      EXPECT_EQ(ReadWholeFile(EntryDestination(context.installDir, "translations/语言/简体中文/界面.qm")),
+                "简体中文界面\n");
+      for (const WString& path : served) DeleteFilePath(path);
     }
-    EXPECT_TRUE(ReadWholeFile(context.installDir + u"tail.txt") == std::string(30000, 't')) << c.query;
-    EXPECT_TRUE(ReadWholeFile(context.installDir + u"stored.bin") == RandomBytes(5000, 1)) << c.query;
-    EXPECT_EQ(ReadWholeFile(context.installDir + u"bin" + sep + u"app"), "program") << c.query;
-    EXPECT_EQ(ReadWholeFile(EntryDestination(context.installDir, "translations/语言/简体中文/界面.qm")),
-              "简体中文界面\n")
-        << c.query;
-    for (const WString& path : served) DeleteFilePath(path);
   }
 }
 
@@ -1069,51 +1084,6 @@ TEST_F(InstallSessionTest, FramedPackageGivesThePlainTree) {
     }
   }
   for (const WString& path : served) DeleteFilePath(path);
-}
-
-// A framed package dropped halfway continues where it stopped, decoder and follower with it;
-// one that starts again from zero is decoded again from its start. The pin is the digest of the
-// bytes downloaded.
-TEST_F(InstallSessionTest, FramedTransferDroppedHalfwayEndsWhole) {
-  settings.launchProduct = false;
-  std::vector<RawZipEntry> items = StreamedItems();
-  items.resize(8);
-  // The first blocks of the frame (each 128 KB of the ZIP) are small and arrive well before the
-  // half: the entries in them are unpacked before the drop.
-  items.push_back({"译文/长文.txt", std::string(300000, 'w')});  // stored: the frame compresses it
-  items.push_back({"padding.bin", RandomBytes(kPacedBytesPerSecond, 5)});
-  items.push_back({"tail.txt", std::string(30000, 't'), true});
-  const std::string frame = ZstdFrame(RawZip(items));
-  const std::string drop = "&drop=" + std::to_string(frame.size() / 2);
-  struct Case {
-    const char* query;
-    const char* streamNote;
-  } cases[] = {{"", kStreamedNote}, {"&ranges=ignore", "unpacking while downloading discarded"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.query);
-    context.installDir = scratch.path + (*c.query ? u"restarted" : u"resumed") + sep;
-    std::vector<WString> served;
-    const std::string target = ServePaced(frame, served, drop + c.query);
-    settings.packageUrl = test_server::Url(target);
-    settings.packageSha256 = Sha256OfFile(served.back());
-    RecordingSink sink("/framed-drop-" + RandomTag());
-    EXPECT_TRUE(Installed(InstallSession(context, settings).Run(sink)));
-    EXPECT_EQ(sink.attempts.size(), 2u);
-    EXPECT_NE(sink.Note(c.streamNote), "");
-    const long long sent = test_server::Sent(target);
-    const long long size = static_cast<long long>(frame.size());
-    if (*c.query == '\0') {
-      EXPECT_LT(sent, size + size / 4) << sent;
-    } else {
-      EXPECT_GT(sent, size + size / 4) << sent;
-    }
-    EXPECT_TRUE(ReadWholeFile(context.installDir + u"tail.txt") == std::string(30000, 't'));
-    EXPECT_TRUE(ReadWholeFile(context.installDir + u"stored.bin") == RandomBytes(5000, 1));
-    EXPECT_EQ(ReadWholeFile(context.installDir + u"bin" + sep + u"app"), "program");
-    EXPECT_EQ(ReadWholeFile(EntryDestination(context.installDir, "translations/语言/简体中文/界面.qm")),
-              "简体中文界面\n");
-    for (const WString& path : served) DeleteFilePath(path);
-  }
 }
 
 // Each damaged frame is refused whole over a good install of A: A stays byte for byte with its
