@@ -5,8 +5,10 @@ product's own record of its start and the statistics reports with their signatur
 `print_report(...)` prints every section and returns the problems found (empty: it installed).
 Needs tests/gui on the module path (the wizard cases' names of the product and of report fields).
 """
+import io
 import os
 import stat
+import subprocess
 import zipfile
 
 from wizard_cases import DISPLAY_NAME, FIELDS
@@ -31,10 +33,20 @@ def show_tree(folder):
             print(f"  {stat.filemode(info.st_mode)} {size:>6}  {os.path.relpath(path, folder)}")
 
 
+def open_package(package):
+    """The package's ZIP: the file itself, or the ZIP inside its zstd frame (the demo's is small)."""
+    with open(package, "rb") as f:
+        framed = f.read(4) == b"\x28\xb5\x2f\xfd"
+    if not framed:
+        return zipfile.ZipFile(package)
+    inner = subprocess.run(["zstd", "-q", "-d", "-c", package], capture_output=True, check=True)
+    return zipfile.ZipFile(io.BytesIO(inner.stdout))
+
+
 def check_files(folder, package):
     """Every entry of the package in place with its bytes, and the product's execute bit kept."""
     problems, entries = [], 0
-    with zipfile.ZipFile(package) as archive:
+    with open_package(package) as archive:
         for entry in archive.infolist():
             entries += 1
             # Either separator is a folder level, as the installer reads names.
