@@ -271,7 +271,8 @@ void ExePageWnd::ShowProgress(double percent) {
 }
 
 void ExePageWnd::ShowExitConfirm() {
-  if (popupAlive.lock()) {
+  // An answered popup stays hidden for a moment before it goes: a request then opens a new one.
+  if (popupAlive.lock() && !popup->Answered()) {
     popup->SetForegroundWindow();
     return;
   }

@@ -13,6 +13,8 @@
 #include "wizard/launch_report.h"
 #include "wizard/setup_identity.h"
 
+class MessageWnd;
+
 namespace ui {
 class Box;
 class Control;
@@ -109,7 +111,7 @@ class ExePageWnd : public ui::WindowImplBase, public InstallView {
   ui::Progress* progressBar = nullptr;
   ui::Label* progressLabel = nullptr;
 
-  ui::WindowImplBase* popup = nullptr;  // the open exit popup, valid while popupAlive holds
+  MessageWnd* popup = nullptr;  // the last exit popup, valid while popupAlive holds
   std::weak_ptr<const bool> popupAlive;
   LaunchReport launchReport;  // "inst"; waited for (within its bound) when the window goes
 };

@@ -14,6 +14,8 @@ class MessageWnd : public ui::WindowImplBase {
   // `confirmed` runs once, on the UI thread, when the person confirms leaving. The owner binds it
   // weakly to itself: it is a no-op once the owner is gone.
   explicit MessageWnd(ConfirmCallback confirmed);
+  // Hidden and on its way out: a button or a close request has answered it.
+  bool Answered() const { return closing; }
 
  protected:
   WString GetWindowClassName() const override { return u"message"; }

@@ -462,6 +462,12 @@ def case_exit_popup_every_page(g):
             assert len(popups) == 1, "a second popup opened"
             w.click(POPUP[closer], popup)
             w.popup_gone(popup)
+            if opener == "cross":
+                # An answered popup lingers hidden for a moment: a request at once opens a new one.
+                w.key("alt+F4")
+                again = w.assert_popup(f"popup-page{page}-at-once")
+                w.click(POPUP["closebtn"], again)
+                w.popup_gone(again)
             # The cross that opened the popup loses its highlight in a repaint that may lag on a
             # loaded machine.
             wait_for(lambda: same_picture(g, before, w.shot(f"page{page}-after-{opener}")), 10,
