@@ -8,21 +8,6 @@
 namespace {
 
 constexpr size_t kMaxIniSize = 1 << 20;
-// What separates the fields of a line: the blanks of the C locale.
-constexpr char kBlanks[] = " \t\v\f\r";
-
-// A decimal number of 32 bits, digits only.
-bool ParseType(const std::string& digits, uint32_t& type) {
-  if (digits.empty() || digits.size() > 10) return false;
-  uint64_t value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value > 0xffffffffu) return false;
-  type = static_cast<uint32_t>(value);
-  return true;
-}
 
 }  // namespace
 
@@ -99,7 +84,7 @@ bool RecordsBackup::Parse(const std::string& text, RecordsBackup& backup) {
       Value value;
       value.name = decoded;
       value.present = flag == "1";
-      if (!ParseType(field(3), value.type)) return false;
+      if (!ParseDecimal32(field(3), value.type)) return false;
       if (!BytesOfHex(field(4), value.bytes)) return false;  // no field for a value without bytes
       backup.values.push_back(value);
       used = 5;

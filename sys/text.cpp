@@ -228,6 +228,18 @@ std::vector<std::string> Tokenize(const std::string& text, const std::string& de
   return TokensOf(text, delimiters);
 }
 
+bool ParseDecimal32(const std::string& digits, uint32_t& value) {
+  if (digits.empty() || digits.size() > 10) return false;
+  uint64_t number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (number > 0xffffffffu) return false;
+  value = static_cast<uint32_t>(number);
+  return true;
+}
+
 void LowerAscii(WString& text) {
   for (char16_t& c : text)
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');

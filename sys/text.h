@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,15 @@ WString FormatStringV(const char16_t* format, va_list args);
 // Returns the number of replacements.
 int ReplaceAll(const std::string& find, const std::string& replacement, std::string& text);
 
+// The blanks of the C locale, which separate the words that std::istream's >> reads.
+constexpr char kBlanks[] = " \t\n\v\f\r";
+
 // wcstok semantics: runs of delimiters separate tokens, no empty tokens.
 std::vector<WString> Tokenize(const WString& text, const WString& delimiters);
 std::vector<std::string> Tokenize(const std::string& text, const std::string& delimiters);
+
+// A number of 32 bits in decimal, digits only (no sign, no blanks); false for anything else.
+bool ParseDecimal32(const std::string& digits, uint32_t& value);
 
 // A-Z to a-z, nothing else.
 void LowerAscii(WString& text);

@@ -5,11 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "platform/linux/native_path.h"
+#include "platform/linux/whole_file.h"
 #include "sys/ini_file.h"
 
 namespace {
@@ -63,10 +62,8 @@ bool WriteIniString(const WString& section, const WString& key, const WString& v
   const std::string wantedSection = Utf16ToUtf8(section), wantedKey = Utf16ToUtf8(key);
   const std::string entry = wantedKey + "=" + Utf16ToUtf8(value);
 
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream content;
-  if (in) content << in.rdbuf();
-  std::string text = content.str();
+  std::string text;
+  ReadWholeNativeFile(file, text);  // a file that is missing (or unreadable) has no lines to keep
   const std::string eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
 
   std::vector<std::string> lines;

@@ -1,10 +1,11 @@
 // The XDG folders stand for the shell's: Desktop is the XDG desktop folder, the Start menu the
 // XDG applications folder (its launchers make the desktop's menu). There is no all-users desktop.
-#include <fstream>
 #include <string>
 
+#include "platform/linux/whole_file.h"
 #include "platform/linux/xdg_folders.h"
 #include "sys/known_folders.h"
+#include "sys/text.h"
 
 namespace {
 
@@ -15,9 +16,9 @@ std::string StripTrailingSlash(std::string path) {
 
 // XDG_DESKTOP_DIR from user-dirs.dirs: a quoted absolute path or one starting with "$HOME/".
 std::string DesktopFolder() {
-  std::ifstream in(XdgFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
-  std::string line;
-  while (std::getline(in, line)) {
+  std::string text;
+  ReadWholeNativeFile(XdgFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs", text);
+  for (const std::string& line : SplitByDelimiter(text, "\n")) {
     const std::string key = "XDG_DESKTOP_DIR=\"";
     if (line.compare(0, key.size(), key) != 0 || line.back() != '"') continue;
     std::string value = line.substr(key.size(), line.size() - key.size() - 1);

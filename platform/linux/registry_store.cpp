@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
+#include "platform/linux/whole_file.h"
 #include "sys/environment.h"
 
 namespace registry_store {
@@ -74,14 +74,12 @@ std::string StoreFolder(RegistryHive hive) {
 bool Load(const std::string& file, Hive& hive, bool& whole) {
   whole = false;
   if (file.empty()) return false;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!ReadWholeNativeFile(file, text)) {
     whole = errno == ENOENT;
     return whole;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  whole = Parse(text.str(), hive);
+  whole = Parse(text, hive);
   return true;
 }
 
@@ -159,22 +157,22 @@ std::string HiveFile(RegistryHive hive) {
 bool Parse(const std::string& text, Hive& hive) {
   hive.clear();
   if (text.empty()) return true;
-  std::istringstream in(text);
-  std::string line;
+  const std::vector<std::string> lines = SplitByDelimiter(text, "\n");
+  if (lines[0] != kHeader) return false;
   Key* current = nullptr;
-  if (!std::getline(in, line) || line != kHeader) return false;
   bool whole = true;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string tag, first, data, decoded, bytes, rest;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    // "K NAME" or "V NAME TYPE DATA", the texts escaped, the type in decimal.
+    const std::vector<std::string> fields = Tokenize(lines[i], kBlanks);
+    auto field = [&fields](size_t n) { return n < fields.size() ? fields[n] : std::string(); };
+    std::string decoded, bytes;
     uint32_t type = 0;
-    fields >> tag >> first;
-    if (tag == "K" && Unescape(first, decoded) && !(fields >> rest)) {
+    if (field(0) == "K" && fields.size() <= 2 && Unescape(field(1), decoded)) {
       Key& key = hive[LowerAscii(decoded)];
       key.path = decoded;
       current = &key;
-    } else if (tag == "V" && current && Unescape(first, decoded) && fields >> type >> data &&
-               Unescape(data, bytes) && !(fields >> rest)) {
+    } else if (field(0) == "V" && current && fields.size() == 4 && Unescape(field(1), decoded) &&
+               ParseDecimal32(field(2), type) && Unescape(field(3), bytes)) {
       current->values[LowerAscii(decoded)] = Value{decoded, type, bytes};
     } else {
       whole = false;

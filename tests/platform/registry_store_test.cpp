@@ -89,6 +89,14 @@ TEST(RegistryStore, DamagedTextKeepsWhatIsReadableButIsNotWhole) {
   EXPECT_FALSE(registry_store::Parse("QHREG1\nK A\nV v 1 %Z1\nV w 1 ok\nV %zz 1 x\nX junk\n", hive));
   EXPECT_EQ(hive["a"].values.count("v"), 0u);
   EXPECT_EQ(hive["a"].values["w"].data, "ok");
+  // A type is decimal digits of 32 bits, as the hive is written, and nothing else.
+  for (const char* type : {"-1", "+1", "1x", "4294967296", "0x10", ""}) {
+    const std::string line = std::string("V w ") + type + " ok\n";
+    EXPECT_FALSE(registry_store::Parse("QHREG1\nK A\n" + line, hive)) << line;
+    EXPECT_EQ(hive["a"].values.count("w"), 0u) << line;
+  }
+  EXPECT_TRUE(registry_store::Parse("QHREG1\nK A\nV w\t4294967295  ok\n", hive));
+  EXPECT_EQ(hive["a"].values["w"].type, 4294967295u);
   EXPECT_TRUE(registry_store::Parse("", hive));
   EXPECT_TRUE(hive.empty());
 }

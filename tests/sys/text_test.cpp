@@ -104,6 +104,22 @@ TEST(SplitByDelimiter, Cases) {
   EXPECT_EQ(SplitByDelimiter(std::string("\n"), "\n"), N{""});
 }
 
+TEST(ParseDecimal32, Cases) {
+  struct Case {
+    const char* text;
+    bool ok;
+    uint32_t value;
+  } cases[] = {{"0", true, 0},           {"007", true, 7},       {"4294967295", true, 4294967295u},
+               {"4294967296", false, 0}, {"99999999999", false, 0}, {"", false, 0},
+               {"-1", false, 0},         {"+1", false, 0},       {" 1", false, 0},
+               {"1 ", false, 0},         {"12ab", false, 0},     {"0x10", false, 0}};
+  for (const Case& c : cases) {
+    uint32_t value = 12345;
+    EXPECT_EQ(ParseDecimal32(c.text, value), c.ok) << c.text;
+    EXPECT_EQ(value, c.ok ? c.value : 12345u) << c.text;
+  }
+}
+
 TEST(InstallerNameField, Cases) {
   struct Case {
     const char16_t* name;
