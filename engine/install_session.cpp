@@ -133,7 +133,8 @@ InstallOutcome InstallSession::Install() {
   // inside it, beside the download. Only one of the two streams ever finds entries to follow.
   const WString innerZip = download.Path() + settings.product.productKey + u".inner.zip";
   PackageStream stream(archive, transaction->StagingFolder(), UnchangedInInstallFolder());
-  PackageStream innerStream(innerZip, transaction->StagingFolder(), UnchangedInInstallFolder());
+  PackageStream innerStream(innerZip, transaction->StagingFolder(), UnchangedInInstallFolder(),
+                            false);
   PackageDecoder decoder(archive, innerZip, &innerStream);
   InstallOutcome downloaded = Download(archive, stream, innerStream, decoder);
   stream.Stop();

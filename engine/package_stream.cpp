@@ -18,8 +18,11 @@ constexpr uint64_t kHashStep = 1 << 20;
 }  // namespace
 
 PackageStream::PackageStream(const WString& archivePath, const WString& stagingFolder,
-                             UnchangedFile unchanged)
-    : archive_(archivePath), staging_(stagingFolder), unchanged_(std::move(unchanged)) {}
+                             UnchangedFile unchanged, bool takeDigest)
+    : archive_(archivePath),
+      staging_(stagingFolder),
+      unchanged_(std::move(unchanged)),
+      takeDigest_(takeDigest) {}
 
 void PackageStream::Start() {
   try {
@@ -44,6 +47,10 @@ void PackageStream::Start() {
     std::lock_guard<std::mutex> guard(lock_);
     discarded_ = true;
     FollowerWaits(FollowerWait::kEnded);
+  }
+  if (!takeDigest_) {
+    hashFailed_ = true;
+    return;
   }
   try {
     hashThread_ = std::thread([this] { Hash(); });

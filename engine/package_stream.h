@@ -33,7 +33,10 @@
 class PackageStream {
  public:
   // `unchanged` (may be null) is asked about each file entry as ExtractPackageWithReason asks.
-  PackageStream(const WString& archivePath, const WString& stagingFolder, UnchangedFile unchanged);
+  // Without `takeDigest` no digest thread runs (a file whose digest nobody checks, such as the
+  // ZIP decoded from a framed package: the pin holds for the bytes downloaded).
+  PackageStream(const WString& archivePath, const WString& stagingFolder, UnchangedFile unchanged,
+                bool takeDigest = true);
   PackageStream(const PackageStream&) = delete;
   PackageStream& operator=(const PackageStream&) = delete;
   ~PackageStream() { Stop(); }
@@ -111,6 +114,7 @@ class PackageStream {
   const WString archive_;
   const WString staging_;
   const UnchangedFile unchanged_;
+  const bool takeDigest_;
 
   std::mutex lock_;
   LoweredThread follower_;  // the follower's lowered priority, given back when it is waited for
