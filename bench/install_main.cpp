@@ -1,9 +1,10 @@
 // bench_install URL CA_FILE FOLDER [--classic|--no-flush]: one whole installation by the install
 // session (download from URL trusting CA_FILE, extraction into FOLDER, records, shortcuts,
-// registration, launch), then its own peak memory and the time from the package's last byte to
-// the finish (tail_ms). --classic unpacks only once the package is whole; --no-flush forces
-// nothing to disk, leaving the files to the system's own write-back (the durability benchmark's
-// comparison). Statistics events are counted, not sent: a window would send them.
+// registration, launch), then its own peak memory, the time from the package's last byte to
+// the finish (tail_ms) and from the finish to the session's end (after_finish_ms: the clean-up,
+// which runs while the finish page is shown). --classic unpacks only once the package is whole;
+// --no-flush forces nothing to disk, leaving the files to the system's own write-back (the
+// durability benchmark's comparison). Statistics events are counted, not sent: a window would send them.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -63,11 +64,14 @@ int main(int argc, char** argv) {
   settings.unpackWhileDownloading = option != "--classic";
   CountingSink sink;
   InstallResult result = InstallSession(context, settings).Run(sink);
-  const long tailMs = static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(sink.finished - sink.lastByte).count());
+  const Clock::time_point end = Clock::now();
+  auto ms = [](Clock::duration span) {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(span).count());
+  };
+  const long tailMs = ms(sink.finished - sink.lastByte);
   std::printf("result: %d\nprogress_posts: %ld\ndownload_posts: %ld\npeak_rss_kb: %ld\ntail_ms: %ld\n"
-              "streamed_entries: %ld\n",
+              "streamed_entries: %ld\nafter_finish_ms: %ld\n",
               static_cast<int>(result), sink.progressPosts, sink.downloadPosts, PeakResidentKb(),
-              tailMs, sink.streamed);
+              tailMs, sink.streamed, ms(end - sink.finished));
   return Installed(result) ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <random>
+#include <set>
 
 #include "engine/install_phase_hook.h"
 #include "engine/run_note.h"
@@ -231,12 +232,17 @@ bool InstallTransaction::Swap(std::string& reason) {
     return false;
   }
   const WString backup = run_ + u"backup" + SeparatorOfFolder(installDir);
+  // Each backup folder is made once, not once per file it receives.
+  std::set<WString> backupFolders;
+  auto backupFolderFor = [&](const WString& parent) {
+    return parent.empty() || backupFolders.count(parent) > 0 ||
+           (CreateFolder(backup + parent) && backupFolders.insert(parent).second);
+  };
   for (size_t i = 0; i < journal_.moves.size(); ++i) {
     const WString& name = journal_.moves[i];
     const WString target = installDir + name;
     if (Exists(target)) {
-      const WString parent = ParentOf(name);
-      if ((!parent.empty() && !CreateFolder(backup + parent)) || !RenamePath(target, backup + name)) {
+      if (!backupFolderFor(ParentOf(name)) || !RenamePath(target, backup + name)) {
         reason = Because("could not move aside " + Utf16ToUtf8(target));
         return false;
       }

@@ -69,10 +69,14 @@ bool CreateFolder(const WString& path) {
     KeepFileError(ENOENT);
     return false;
   }
-  for (size_t pos = 1; pos <= p.size(); ++pos) {
-    if (pos != p.size() && p[pos] != '/') continue;
-    std::string part = p.substr(0, pos);
-    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return FailWithErrno();
+  // Mostly the folder, or all but its last part, is there already: one call then, where making
+  // each part from the root costs a lookup of the whole path per part (a swap calls this per file).
+  if (mkdir(p.c_str(), 0755) != 0 && errno != EEXIST) {
+    for (size_t pos = 1; pos <= p.size(); ++pos) {
+      if (pos != p.size() && p[pos] != '/') continue;
+      std::string part = p.substr(0, pos);
+      if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return FailWithErrno();
+    }
   }
   struct stat st;
   if (stat(p.c_str(), &st) != 0) return FailWithErrno();
