@@ -209,7 +209,8 @@ StepResult ExtractEntries(const WString& archivePath, const WString& installDir,
       if (!plan.name.empty() && clashes.Add(plan.name, plan.folder)) clash = true;
       const bool inPlace = static_cast<size_t>(i) < unpacked.size() && unpacked[i];
       plan.write = !plan.name.empty() && !inPlace &&
-                   !(unchanged && !entry.folder && unchanged(plan.name, entry.size, entry.crc));
+                   !(unchanged && !entry.folder &&
+                     unchanged(plan.name, {entry.size, entry.crc, true, entry.attributes, entry.unixMode}));
     }
     if (plan.write) order.push_back(i);
     else entryDone();

@@ -24,10 +24,19 @@ bool ExtractPackage(const WString& archivePath, const WString& installDir, const
 // `entryFailed`, when given, hears of each failed entry: its name as the archive gives it (or
 // "#index" when its header could not be read) and why.
 // `unchanged`, when given, is asked about each file entry (its path below the install folder, the
-// EntryPath of its name; its inflated size and CRC-32) before it is written: an entry it answers
+// EntryPath of its name; what it would write) before it is written: an entry it answers
 // true for is left out, as the same file is already in place.
 using EntryFailure = std::function<void(const WString& entry, StepError why)>;
-using UnchangedFile = std::function<bool(const WString& name, uint64_t size, uint32_t crc)>;
+// What a file entry writes: its bytes' size and CRC-32 and, where the asker knows them (the
+// central directory), the attributes and permission bits the file gets.
+struct EntryFile {
+  uint64_t size = 0;
+  uint32_t crc = 0;
+  bool modeKnown = false;
+  uint32_t attributes = 0;
+  uint32_t unixMode = 0;
+};
+using UnchangedFile = std::function<bool(const WString& name, const EntryFile& file)>;
 StepResult ExtractPackageWithReason(const WString& archivePath, const WString& installDir,
                                     const WString& tempDir, const std::function<void(int)>& progress,
                                     const EntryFailure& entryFailed = nullptr,

@@ -42,6 +42,7 @@ std::string InstallJournal::Serialise() const {
   text += "install " + HexOf(Utf16ToUtf8(installDir)) + "\n";
   text += std::string("fresh ") + (freshInstall ? "1" : "0") + "\n";
   for (const WString& name : moves) text += "move " + HexOf(Utf16ToUtf8(name)) + "\n";
+  for (const WString& name : removals) text += "remove " + HexOf(Utf16ToUtf8(name)) + "\n";
   if (!records.empty()) text += "records " + HexOf(records) + "\n";
   return text + kEnd + "\n";
 }
@@ -74,6 +75,8 @@ bool InstallJournal::Parse(const std::string& text, InstallJournal& journal) {
       journal.installDir = Utf8ToUtf16(bytes);
     } else if (tag == "move" && BytesOfHex(value, bytes) && !bytes.empty()) {
       journal.moves.push_back(Utf8ToUtf16(bytes));
+    } else if (tag == "remove" && BytesOfHex(value, bytes) && !bytes.empty()) {
+      journal.removals.push_back(Utf8ToUtf16(bytes));
     } else if (tag == "records" && BytesOfHex(value, bytes)) {
       journal.records = bytes;
     } else {

@@ -20,6 +20,9 @@ struct InstallJournal {
   // Names relative to the install folder (with its separator) moved in whole, in the order of the
   // swap: a file, or a folder that the install folder did not have.
   std::vector<WString> moves;
+  // Names of the previous version that the new one does not hold, moved into the backup folder
+  // after the moves, in this order (a folder, with its trailing separator, only when empty).
+  std::vector<WString> removals;
   std::string records;  // RecordsBackup::Serialise, from kRecords on
 
   std::string Serialise() const;

@@ -5,6 +5,7 @@
 #include "engine/install_phase_hook.h"
 #include "engine/install_records.h"
 #include "engine/install_transaction.h"
+#include "engine/installed_files.h"
 #include "engine/package_decoder.h"
 #include "engine/package_reader.h"
 #include "engine/package_stream.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr char kInstallNode[] = "install";
 // What a file takes on disk beyond its data at most (its last block), and what a folder takes.
 constexpr uint64_t kBlockSize = 4096;
+constexpr size_t kMaxRecordSize = 64 << 20;
 
 // The archive is there and big enough to be a package: at least the minimum size, or more than
 // it where a fallback attempt decides whether to go on.
@@ -73,6 +75,20 @@ bool SizeStillToUnpack(const WString& archive, const std::vector<bool>& unpacked
     bytes -= entry.size + kBlockSize;
   }
   return true;
+}
+
+// Every folder on the way from `root` to `name` below it is a real folder, not a link.
+bool ReachedWithoutLinks(const WString& root, const WString& name) {
+  for (size_t cut = name.find_first_of(u"\\/"); cut != WString::npos;
+       cut = name.find_first_of(u"\\/", cut + 1))
+    if (cut > 0 && !IsRealFolder(root + name.substr(0, cut))) return false;
+  return true;
+}
+
+// A staged file of the installation's own, made as the package's files are.
+bool WriteNewFile(const WString& path, const std::string& bytes) {
+  NewFile file;
+  return file.Create(path, 0, 0) && file.Write(bytes.data(), bytes.size()) && file.Close();
 }
 
 std::string Megabytes(uint64_t bytes) {
@@ -182,10 +198,13 @@ InstallOutcome InstallSession::Undo(InstallTransaction& transaction, const Insta
 }
 
 UnchangedFile InstallSession::UnchangedInInstallFolder() const {
-  // A file the install folder already holds byte for byte stays where it is: a reinstall moves
-  // and later deletes only what changed.
-  return [installDir = context.installDir](const WString& name, uint64_t size, uint32_t crc) {
-    return FileHasContent(installDir + name, size, crc);
+  // A file the install folder already holds byte for byte, with the entry's attributes and mode,
+  // stays where it is: a reinstall moves and later deletes only what changed. The swap never
+  // enters a link, so a file counts only when it is reached through real folders.
+  return [installDir = context.installDir](const WString& name, const EntryFile& file) {
+    const WString path = installDir + name;
+    return ReachedWithoutLinks(installDir, name) && FileHasContent(path, file.size, file.crc) &&
+           (!file.modeKnown || FileModeMatches(path, file.attributes, file.unixMode));
   };
 }
 
@@ -295,8 +314,24 @@ InstallOutcome InstallSession::Replace(InstallTransaction& transaction, const WS
     return {ExtractionFailure(extraction.error), "nothing of the package was put in place"};
   if (Cancelled()) return {InstallResult::kCancelled, "cancelled; the install folder is unchanged"};
 
-  if (!transaction.Swap(reason)) return {InstallResult::kCannotWrite, reason};
-  sink->StepDone("files moved into place");
+  // The record of what this package places goes in with it; what the previous version's record
+  // lists and this package does not hold goes out. Without a record nothing is removed.
+  std::vector<WString> placed, recorded, leftovers;
+  std::string recordText;
+  if (!PackagePlacedNames(archive, placed) ||
+      !WriteNewFile(transaction.StagingFolder() + kInstalledFilesName, SerialiseInstalledFiles(placed)))
+    return {InstallResult::kCannotWrite, "the record of the installed files could not be written"};
+  const WString recordPath = context.installDir + kInstalledFilesName;
+  if (ReadSmallFile(recordPath, recordText, kMaxRecordSize) &&
+      ParseInstalledFiles(recordText, recorded))
+    leftovers = LeftoverNames(context.installDir, recorded, placed);
+  else if (PathExists(recordPath))
+    sink->StepDone("the record of the installed files cannot be read: nothing is removed");
+
+  if (!transaction.Swap(reason, leftovers))
+    return {InstallResult::kCannotWrite, reason};
+  sink->StepDone(FormatString("files moved into place; %d of the previous version's removed",
+                              transaction.RemovedCount()));
 
   const ProductSettings& product = settings.product;
   if (!transaction.SaveRecords(RecordsBackup::Take(product.UninstallKey(),

@@ -62,29 +62,35 @@ bool FolderIsEmpty(const WString& folder) {
   return !ListFolder(folder, items) || items.empty();
 }
 
-// The names in a folder, each with whether it is a real folder (not a link to one): what staged or
-// backed-up names meet in the install folder.
-std::map<WString, bool> PresentItems(const WString& folder) {
+// The items in a folder by the key under which the file system finds their names (on Windows,
+// whatever their letter case): what staged or backed-up names meet in the install folder.
+std::map<WString, FolderItem> PresentItems(const WString& folder) {
   std::vector<FolderItem> present;
   ListFolder(folder, present);
-  std::map<WString, bool> items;
-  for (const FolderItem& item : present) items[item.name] = item.folder;
+  std::map<WString, FolderItem> items;
+  for (FolderItem& item : present) items[FileNameKey(item.name)] = std::move(item);
   return items;
 }
 
 // The items to move, in order: each staged file, and each staged folder that the install folder
 // lacks as a real folder (a folder it has is entered instead). Links in the install folder are
-// never entered. Names are joined with the system's separator, as entry names are.
+// never entered: a link is replaced whole, as a file is. Names are joined with the system's
+// separator, as entry names are.
+// Staged and installed names meet as the file system compares them (on Windows, whatever their
+// letter case), and a name that meets an installed one keeps the installed spelling: a folder
+// entered stays as it is with everything in it, and a file moved aside comes back under its own
+// name. On a system that ignores case the staged item is found under either spelling.
 void PlanMoves(const WString& staging, const WString& installDir, const WString& relative,
                std::vector<WString>& moves) {
   const char16_t separator = PathSeparator();
   std::vector<FolderItem> staged;
   ListFolder(staging + relative, staged);
-  const std::map<WString, bool> presentFolders = PresentItems(installDir + relative);
+  const std::map<WString, FolderItem> presentByKey = PresentItems(installDir + relative);
   for (const FolderItem& item : staged) {
-    const WString name = relative + item.name;
-    auto found = presentFolders.find(item.name);
-    if (item.folder && found != presentFolders.end() && found->second)
+    auto found = presentByKey.find(FileNameKey(item.name));
+    const FolderItem* installed = found == presentByKey.end() ? nullptr : &found->second;
+    const WString name = relative + (installed ? installed->name : item.name);
+    if (item.folder && installed && installed->folder)
       PlanMoves(staging, installDir, name + separator, moves);
     else
       moves.push_back(name);
@@ -110,18 +116,18 @@ void RestoreFreePlaces(const WString& backup, const WString& installDir, const W
   const char16_t separator = PathSeparator();
   std::vector<FolderItem> saved;
   ListFolder(backup + relative, saved);
-  const std::map<WString, bool> presentFolders = PresentItems(installDir + relative);
+  const std::map<WString, FolderItem> presentByKey = PresentItems(installDir + relative);
   for (const FolderItem& item : saved) {
     const WString name = relative + item.name;
-    auto found = presentFolders.find(item.name);
-    if (found == presentFolders.end()) {
+    auto found = presentByKey.find(FileNameKey(item.name));
+    if (found == presentByKey.end()) {
       if (RenamePath(backup + name, installDir + name))
         report.restored.push_back(installDir + name);
       else
         report.failures.push_back(
             {installDir + name, "could not put back the previous", LastFileError(), ""});
-    } else if (item.folder && found->second) {
-      RestoreFreePlaces(backup, installDir, name + separator, report);
+    } else if (item.folder && found->second.folder) {
+      RestoreFreePlaces(backup, installDir, relative + found->second.name + separator, report);
     } else {
       report.failures.push_back({installDir + name, "did not put back the previous", FileError{},
                                  "its place is taken"});
@@ -222,10 +228,11 @@ bool InstallTransaction::Begin(std::string& reason) {
   return true;
 }
 
-bool InstallTransaction::Swap(std::string& reason) {
+bool InstallTransaction::Swap(std::string& reason, const std::vector<WString>& leftovers) {
   const WString& installDir = journal_.installDir;
   journal_.moves.clear();
   PlanMoves(staging_, installDir, WString(), journal_.moves);
+  journal_.removals = leftovers;
   journal_.phase = InstallPhase::kSwapping;
   if (!WriteJournal()) {
     reason = Because("the journal could not be written");
@@ -253,6 +260,22 @@ bool InstallTransaction::Swap(std::string& reason) {
     }
     if (i == 0) InstallPhaseReached("swapping");
   }
+  for (const WString& name : journal_.removals) {
+    const WString target = installDir + name;
+    // A folder goes only while it is empty, which its removal itself checks: one that got
+    // something since it was planned stays with what it holds. The undo makes it again.
+    if (IsSeparator(name.back())) {
+      if (IsRealFolder(target) && RemoveEmptyFolder(target)) ++removed_;
+      continue;
+    }
+    if (!Exists(target)) continue;
+    const WString parent = ParentOf(name);
+    if ((!parent.empty() && !CreateFolder(backup + parent)) || !RenamePath(target, backup + name)) {
+      reason = "could not move aside " + Utf16ToUtf8(target);
+      return false;
+    }
+    ++removed_;
+  }
   SyncFolder(installDir);
   return true;
 }
@@ -278,6 +301,21 @@ UndoReport InstallTransaction::RollBack() {
   }
   const WString& installDir = journal_.installDir;
   const WString backup = run_ + u"backup" + SeparatorOfFolder(installDir);
+  // The leftovers went last: they come back first, a folder with the files it held. Only what
+  // the backup holds is put back, and never over something of the same name. A folder that was
+  // not removed (it held something else) keeps its place; its files come back one by one.
+  for (size_t i = journal_.removals.size(); i-- > 0;) {
+    const bool folder = IsSeparator(journal_.removals[i].back());
+    const WString name = TrimSeparators(journal_.removals[i]);
+    const WString target = installDir + name;
+    if (!Exists(backup + name) || (folder && Exists(target))) continue;
+    if (Exists(target))
+      report.failures.push_back({target, "did not put back the previous", FileError{}, "its place is taken"});
+    else if (RenamePath(backup + name, target))
+      report.restored.push_back(target);
+    else
+      report.failures.push_back({target, "could not put back the previous", LastFileError(), ""});
+  }
   for (size_t i = journal_.moves.size(); i-- > 0;) {
     const WString& name = journal_.moves[i];
     const WString target = installDir + name;

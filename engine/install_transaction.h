@@ -25,7 +25,8 @@ struct RecoveryReport {
 //    holding the journal, the staging folder the package is unpacked into, and the backup
 //    folder. The run note outside it names the run folder for the next start.
 //  - Swap moves each staged item in by renames: the old file it replaces goes into the backup
-//    folder first. A folder the install folder lacks moves in whole.
+//    folder first. A folder the install folder lacks moves in whole. Then the leftovers of the
+//    previous version that the new one does not hold go into the backup folder too.
 //  - SaveRecords keeps the records as they were before they are overwritten.
 //  - RollBack (or the destructor of a transaction neither committed nor rolled back) restores
 //    the records and the backups and removes what was moved in, then the run folder and, for a
@@ -53,8 +54,12 @@ class InstallTransaction {
   const WString& StagingFolder() const { return staging_; }
   const WString& RunFolder() const { return run_; }
 
-  // Moves the staged items in. On failure, RollBack (or the destructor) moves back what moved.
-  bool Swap(std::string& reason);
+  // Moves the staged items in, then `leftovers` (names relative to the install folder, a folder
+  // with its trailing separator) out into the backup: a file or link as it is, a folder only
+  // while it is empty. On failure, RollBack (or the destructor) moves back what moved.
+  bool Swap(std::string& reason, const std::vector<WString>& leftovers = {});
+  // How many leftovers the swap removed.
+  int RemovedCount() const { return removed_; }
   bool SaveRecords(const RecordsBackup& records);
   // Does nothing once committed (an empty, whole report).
   UndoReport RollBack();
@@ -87,6 +92,7 @@ class InstallTransaction {
   bool open_ = false;
   bool committed_ = false;
   bool folderInUse_ = false;
+  int removed_ = 0;
 };
 
 // The run folder's place for an install folder and a random tag; the install folder a run folder

@@ -294,7 +294,10 @@ PackageStream::Outcome PackageStream::UnpackEntry(const LocalHeader& header) {
   entry.folder = entry.name.back() == u'/' || entry.name.back() == u'\\';
   // Out of the archive's order only when no entry can overwrite another.
   if (clashes_.Add(cleaned, entry.folder)) return Outcome::kDiscard;
-  if (!(unchanged_ && !entry.folder && unchanged_(cleaned, entry.size, entry.crc))) {
+  entry.cleaned = cleaned;
+  // The header holds no mode: a file left out here is asked again with the directory's.
+  entry.leftOut = unchanged_ && !entry.folder && unchanged_(cleaned, {entry.size, entry.crc});
+  if (!entry.leftOut) {
     PackageReader& reader = reader_;  // closed after each entry: the download may move the file
     for (;;) {
       const uint64_t seen = BlocksSeen();
@@ -312,7 +315,6 @@ PackageStream::Outcome PackageStream::UnpackEntry(const LocalHeader& header) {
     if (reader.Extract(0, staging_ + cleaned) != StepError::kNone) return Outcome::kDiscard;
     reader.Close();
     entry.modification = read.times.modification;
-    entry.cleaned = cleaned;
   }
   entries_.push_back(std::move(entry));
   return Outcome::kDone;
@@ -358,10 +360,15 @@ PackageStream::Verdict PackageStream::Check(std::vector<bool>& unpacked, std::st
     }
     matched[found->second] = true;
     ++matches;
-    // A time the header did not carry as the directory does: written again from the directory.
-    if (!entry.cleaned.empty() && listed.times.modification != entry.modification) continue;
-    if (!entry.cleaned.empty() && !entry.folder)
-      ApplyFileMode(staging_ + entry.cleaned, listed.attributes, listed.unixMode);
+    if (entry.leftOut) {
+      // In place only with the directory's attributes and mode as well; else written anew.
+      if (!unchanged_(entry.cleaned, {listed.size, listed.crc, true, listed.attributes, listed.unixMode}))
+        continue;
+    } else {
+      // A time the header did not carry as the directory does: written again from the directory.
+      if (listed.times.modification != entry.modification) continue;
+      if (!entry.folder) ApplyFileMode(staging_ + entry.cleaned, listed.attributes, listed.unixMode);
+    }
     unpacked[i] = true;
   }
   if (matches != entries_.size()) {

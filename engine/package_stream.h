@@ -88,7 +88,8 @@ class PackageStream {
     uint16_t method = 0;
     bool folder = false;
     int64_t modification = 0;
-    WString cleaned;  // empty: left out as already in place
+    WString cleaned;
+    bool leftOut = false;  // a file already in place in the install folder: not unpacked
   };
 
   enum class Outcome { kDone, kStop, kDiscard };

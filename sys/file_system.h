@@ -51,6 +51,14 @@ char16_t PathSeparator();
 // have got from `attributes` and `unixMode`: Windows sets the attributes; Linux keeps of the
 // file's permission bits only those `unixMode` (0666 when 0) has, and no write bit for read-only.
 bool ApplyFileMode(const WString& path, uint32_t attributes, uint32_t unixMode);
+// True when the regular file at `path` (not a link) has what NewFile::Create and ApplyFileMode
+// would give a new file from `attributes` and `unixMode`: Windows, the read-only, hidden and
+// system attributes; Linux, the permission bits under the process's umask.
+bool FileModeMatches(const WString& path, uint32_t attributes, uint32_t unixMode);
+
+// The form under which the file system tells one name from another: Windows ignores letter case,
+// Linux compares names exactly. Two names with the same key name the same file.
+WString FileNameKey(const WString& name);
 
 // The user's temporary folder with its trailing separator, or empty. On Linux a private folder
 // made with mkdtemp once per process.

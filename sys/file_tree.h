@@ -16,6 +16,9 @@ struct FolderItem {
 // The folder's entries without "." and ".."; false when it cannot be read.
 bool ListFolder(const WString& folder, std::vector<FolderItem>& items);
 
+// A folder itself, not a link to one (a symbolic link, a junction).
+bool IsRealFolder(const WString& path);
+
 // Removes an empty folder; false when it is not empty or cannot go.
 bool RemoveEmptyFolder(const WString& folder);
 

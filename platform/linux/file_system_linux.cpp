@@ -82,6 +82,25 @@ bool CopyThenRemove(const std::string& from, const std::string& to) {
   return unlink(from.c_str()) == 0;
 }
 
+// The process's umask, read where it can be read without changing it.
+mode_t ProcessUmask() {
+  static const mode_t mask = [] {
+    if (FILE* status = fopen("/proc/self/status", "re")) {
+      char line[256];
+      unsigned value = 0;
+      bool found = false;
+      while (!found && fgets(line, sizeof line, status))
+        found = sscanf(line, "Umask: %o", &value) == 1;
+      fclose(status);
+      if (found) return static_cast<mode_t>(value & 0777);
+    }
+    const mode_t old = umask(022);
+    umask(old);
+    return old;
+  }();
+  return mask;
+}
+
 std::string g_tempFolder;
 
 void RemoveTempFolder() {
@@ -102,6 +121,16 @@ bool ApplyFileMode(const WString& path, uint32_t attributes, uint32_t unixMode) 
   if (attributes & kFileReadOnly) mode &= 07555;
   return mode == (st.st_mode & 07777) || chmod(p.c_str(), mode) == 0 || FailWithErrno();
 }
+
+bool FileModeMatches(const WString& path, uint32_t attributes, uint32_t unixMode) {
+  struct stat st;
+  if (lstat(NativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  mode_t mode = (unixMode ? (unixMode & 0777) : 0666) & ~ProcessUmask();
+  if (attributes & kFileReadOnly) mode &= 07555;
+  return (st.st_mode & 07777) == mode;
+}
+
+WString FileNameKey(const WString& name) { return name; }
 
 bool DeleteFilePath(const WString& path) {
   std::string p = NativePath(path);

@@ -78,6 +78,11 @@ bool ListFolder(const WString& folder, std::vector<FolderItem>& items) {
   return true;
 }
 
+bool IsRealFolder(const WString& path) {
+  struct stat st;
+  return lstat(WithoutTrailingSlash(NativePath(path)).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool RemoveEmptyFolder(const WString& folder) {
   return rmdir(WithoutTrailingSlash(NativePath(folder)).c_str()) == 0 || FailWithErrno();
 }

@@ -25,6 +25,25 @@ bool ApplyFileMode(const WString& path, uint32_t attributes, uint32_t) {
   return flags == 0 || SetFileAttributesW(W(path), flags) != 0 || FailWithLastError();
 }
 
+bool FileModeMatches(const WString& path, uint32_t attributes, uint32_t) {
+  constexpr DWORD kCompared = kFileReadOnly | kFileHidden | kFileSystem;
+  const DWORD present = GetFileAttributesW(W(path));
+  return present != INVALID_FILE_ATTRIBUTES &&
+         !(present & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+         (present & kCompared) == (attributes & kCompared);
+}
+
+// NTFS compares names through its table of upper-case letters; the invariant locale's upper
+// case is that table for every letter a product's names hold.
+WString FileNameKey(const WString& name) {
+  if (name.empty()) return name;
+  const int size = static_cast<int>(name.size());
+  WString key(name.size(), u'\0');
+  const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, W(name), size,
+                              reinterpret_cast<wchar_t*>(&key[0]), size, nullptr, nullptr, 0);
+  return n == size ? key : name;
+}
+
 bool DeleteFilePath(const WString& path) { return DeleteFileW(W(path)) != 0 || FailWithLastError(); }
 
 // MoveFileExW without flags: never replacing, and never copying to another volume.

@@ -99,6 +99,12 @@ bool ListFolder(const WString& folder, std::vector<FolderItem>& items) {
   return true;
 }
 
+bool IsRealFolder(const WString& path) {
+  const DWORD attributes = GetFileAttributesW(W(WithoutTrailingSeparator(path)));
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 bool RemoveEmptyFolder(const WString& folder) {
   return RemoveDirectoryW(W(WithoutTrailingSeparator(folder))) != 0 || FailWithLastError();
 }

@@ -423,8 +423,8 @@ TEST_F(ExtractPackageTest, FilesAlreadyInPlaceAreLeftOut) {
                                 {"new.txt", "new"}}));
   StepResult result = ExtractPackageWithReason(
       archive, install, temp, [this](int p) { progress.push_back(p); }, nullptr,
-      [&](const WString& name, uint64_t size, uint32_t crc) {
-        return FileHasContent(installed + name, size, crc);
+      [&](const WString& name, const EntryFile& file) {
+        return FileHasContent(installed + name, file.size, file.crc);
       });
   EXPECT_TRUE(result.Ok());
   EXPECT_EQ(result.items, 5);

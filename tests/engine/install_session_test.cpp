@@ -742,13 +742,13 @@ std::string ServePaced(const std::string& bytes, std::vector<WString>& served, c
   return "/package/" + name + "?rate=" + std::to_string(kPacedBytesPerSecond) + query;
 }
 
-// Every file and folder below `root` with its permission bits and its bytes' digest, main.ini
-// left out.
+// Every file and folder below `root` with its permission bits and its bytes' digest, the records
+// (main.ini, the installed files) left out.
 std::map<std::string, std::string> Tree(const WString& root) {
   std::map<std::string, std::string> tree;
   for (auto& e : fs::recursive_directory_iterator(fs::path(root))) {
     const std::string name = fs::relative(e.path(), fs::path(root)).generic_u8string();
-    if (name == "main.ini") continue;
+    if (name == "main.ini" || name == "installed-files.txt") continue;
     const auto perms = static_cast<int>(e.symlink_status().permissions());
     tree[name] = e.is_directory() ? "folder " + std::to_string(perms)
                                   : std::to_string(perms) + " md5 " +

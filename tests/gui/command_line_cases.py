@@ -201,7 +201,8 @@ def product_tree(parent):
 def case_killed_runs_converge(g):
     """An upgrade from A to B killed (SIGKILL) at each phase, then the next start: it undoes the
     cut-off run before anything else, so that a failing run after it leaves A whole, byte for byte,
-    and a good one leaves B whole. No staging, backup or download folder is left."""
+    and a good one leaves B whole: without A's files that B does not hold, with the person's own
+    file. No staging, backup or download folder is left."""
     stats = Stats(g, "killed")
     parent, log, args = folder_and_log(g)
     version_a = {name: text + "version A\n" for name, text in GOOD_FILES.items()}
@@ -230,6 +231,9 @@ def case_killed_runs_converge(g):
         return found
 
     assert run(package_a) == 0
+    # A file of the person's own, which no version's package holds.
+    with open(os.path.join(parent, PRODUCT_FOLDER, "mine.txt"), "wb") as f:
+        f.write(b"my notes")
     tree_a = product_tree(parent)
     assert tree_a["only-a.txt"] == b"A" * 600, tree_a.keys()
     for phase in ("downloaded", "unpacking", "swapping", "records"):
@@ -247,7 +251,8 @@ def case_killed_runs_converge(g):
     tree_b = product_tree(parent)
     for name, text in version_b.items():
         assert tree_b[name.replace("/", os.sep)] == text.encode("utf-8"), name
-    assert tree_b["only-a.txt"] == b"A" * 600  # files of A that B does not hold stay
+    assert "only-a.txt" not in tree_b  # A's own file, which B does not hold, went
+    assert tree_b["mine.txt"] == b"my notes"  # the person's stays
     assert not leftovers(), leftovers()
 
 
