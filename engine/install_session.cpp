@@ -6,6 +6,7 @@
 #include "engine/install_records.h"
 #include "engine/install_transaction.h"
 #include "engine/installed_files.h"
+#include "engine/local_headers_check.h"
 #include "engine/package_decoder.h"
 #include "engine/package_reader.h"
 #include "engine/package_stream.h"
@@ -267,8 +268,13 @@ InstallOutcome InstallSession::Replace(InstallTransaction& transaction, const WS
   std::string reason;
   // What was unpacked while the package arrived counts only if the central directory agrees with
   // it; a stream that was discarded leaves the classic way: everything unpacked now.
+  // The headers are held to the directory as far as the stream could ever follow them, so that
+  // the verdict is the same however far it got.
   std::vector<bool> unpacked;
-  switch (stream.Check(unpacked, reason)) {
+  PackageStream::Verdict verdict = stream.Check(unpacked, reason);
+  if (verdict != PackageStream::Verdict::kDisagrees && !LocalHeadersAgree(archive, reason))
+    verdict = PackageStream::Verdict::kDisagrees;
+  switch (verdict) {
     case PackageStream::Verdict::kAgrees:
       sink->StepDone(FormatString("unpacked while downloading: %d entries, %d left in place",
                                   stream.UnpackedCount(), stream.LeftInPlaceCount()));

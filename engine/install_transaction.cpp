@@ -263,9 +263,12 @@ bool InstallTransaction::Swap(std::string& reason, const std::vector<WString>& l
   for (const WString& name : journal_.removals) {
     const WString target = installDir + name;
     // A folder goes only while it is empty, which its removal itself checks: one that got
-    // something since it was planned stays with what it holds. The undo makes it again.
+    // something since it was planned stays with what it holds. Its place in the backup (which
+    // holds the files removed from it) tells the undo to put it back.
     if (IsSeparator(name.back())) {
-      if (IsRealFolder(target) && RemoveEmptyFolder(target)) ++removed_;
+      if (IsRealFolder(target) && CreateFolder(TrimSeparators(backup + name)) &&
+          RemoveEmptyFolder(target))
+        ++removed_;
       continue;
     }
     if (!Exists(target)) continue;

@@ -187,7 +187,8 @@ bool PackageReader::Entry(int index, PackageEntry& entry) {
   entry.method = static_cast<uint16_t>(info.compression_method);
   entry.encrypted = (info.flag & 1) != 0;
   size_t nameSize = info.size_filename < sizeof name ? info.size_filename : sizeof name;
-  entry.name = Utf8ToUtf16(std::string(name, nameSize));
+  storedName_.assign(name, nameSize);
+  entry.name = Utf8ToUtf16(storedName_);
   entry.nameTooLong = info.size_filename >= sizeof name || entry.name.size() > kMaxEntryNameLength;
   if (entry.nameTooLong) entry.name.clear();
 
@@ -227,6 +228,12 @@ StepError PackageReader::Extract(int index, const WString& path) {
   if (entry.folder) return CreateFolder(path) ? StepError::kNone : StepError::kFolderNotCreated;
 
   if (unzOpenCurrentFile(Zip(zip_)) != UNZ_OK) return StepError::kEntryNotOpened;
+  // A header that names another file would be refused by the stream that reached it: the
+  // verdict must not depend on how far the stream got.
+  if (!LocalNameAgrees()) {
+    unzCloseCurrentFile(Zip(zip_));
+    return StepError::kHeaderDisagrees;
+  }
   NewFile file;
   if (!file.Create(path, entry.attributes, entry.unixMode)) {
     unzCloseCurrentFile(Zip(zip_));
@@ -267,15 +274,34 @@ StepError PackageReader::Extract(int index, const WString& path) {
   return result;
 }
 
+std::FILE* PackageReader::RawFile() {
+  if (!raw_) {
+    raw_ = OpenFileSharedForReading(path_);
+    if (raw_) std::setvbuf(raw_, nullptr, _IONBF, 0);  // one read per entry: a buffer would only copy it
+  }
+  return raw_;
+}
+
+bool PackageReader::LocalNameAgrees() {
+  // The name lies right before the extra field, which lies right before the data; minizip has
+  // checked that its length is the directory's.
+  const uint64_t start = unzGetCurrentFileZStreamPos64(Zip(zip_));
+  const int extra = unzGetLocalExtrafield(Zip(zip_), nullptr, 0);
+  const uint64_t before = storedName_.size() + static_cast<uint64_t>(extra < 0 ? 0 : extra);
+  if (extra < 0 || start < before || start > static_cast<uint64_t>(LONG_MAX)) return false;
+  std::FILE* raw = RawFile();
+  if (!raw) return false;
+  std::string stored(storedName_.size(), '\0');
+  return std::fseek(raw, static_cast<long>(start - before), SEEK_SET) == 0 &&
+         (stored.empty() || std::fread(&stored[0], 1, stored.size(), raw) == stored.size()) &&
+         stored == storedName_;
+}
+
 StepError PackageReader::ExtractWhole(const PackageEntry& entry, NewFile& file) {
   const uint64_t start = unzGetCurrentFileZStreamPos64(Zip(zip_));
   // The C runtime seeks with a long, which is 32 bits on Windows.
   if (start > static_cast<uint64_t>(LONG_MAX) - entry.packedSize) return StepError::kEntryNotOpened;
-  if (!raw_) {
-    raw_ = OpenFileSharedForReading(path_);
-    if (!raw_) return StepError::kEntryNotOpened;
-    std::setvbuf(raw_, nullptr, _IONBF, 0);  // one read per entry: a buffer would only copy it
-  }
+  if (!RawFile()) return StepError::kEntryNotOpened;
   packed_.resize(static_cast<size_t>(entry.packedSize));
   if (entry.packedSize > 0 &&
       (std::fseek(raw_, static_cast<long>(start), SEEK_SET) != 0 ||

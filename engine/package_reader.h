@@ -69,6 +69,11 @@ class PackageReader {
   // writes it inflated to `file`. kEntryNotOpened when the data cannot be reached this way (the
   // caller then reads through minizip).
   StepError ExtractWhole(const PackageEntry& entry, NewFile& file);
+  // With the current entry opened in minizip, which holds its local header to the directory's
+  // method, sizes and CRC: whether the header's name is the directory's too.
+  bool LocalNameAgrees();
+  // The archive file for reading entries whole, opened once.
+  std::FILE* RawFile();
 
   // Where each entry's directory header is, so that readers taking entries out of order (one per
   // extraction thread) reach any of them without walking the directory again.
@@ -85,6 +90,7 @@ class PackageReader {
   // The last entry read, so that extracting it right after reading it parses its header once.
   PackageEntry entry_;
   int entryIndex_ = -1;
+  std::string storedName_;  // entry_'s name as the directory stores it
   std::vector<char> chunk_;
   WString path_;
   std::FILE* raw_ = nullptr;       // the archive again, for reading entries whole

@@ -13,6 +13,7 @@ const char* StepErrorText(StepError error) {
     case StepError::kDataDamaged: return "data damaged";
     case StepError::kWriteFailed: return "write failed";
     case StepError::kChecksumMismatch: return "checksum mismatch";
+    case StepError::kHeaderDisagrees: return "local header disagrees with the directory";
     case StepError::kUnexpected: return "unexpected failure";
   }
   return "unknown error";

@@ -15,6 +15,7 @@ enum class StepError {
   kDataDamaged,        // the compressed data is damaged
   kWriteFailed,
   kChecksumMismatch,   // the data inflated but its CRC is wrong
+  kHeaderDisagrees,    // the entry's local header names another file than the directory
   kUnexpected,         // anything else, such as running out of memory
 };
 

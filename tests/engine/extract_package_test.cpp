@@ -10,6 +10,7 @@
 #include "engine/file_crc.h"
 #include "sys/file_system.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/engine/raw_zip.h"
 #include "tests/engine/test_platform.h"
 
 namespace fs = std::filesystem;
@@ -345,6 +346,24 @@ TEST_F(ExtractPackageTest, WholeAndStreamedEntriesRefuseTheSameDamage) {
       EXPECT_FALSE(PathExists(install + u"entry.bin")) << label;
     EXPECT_EQ(ReadWholeFile(install + u"before.txt"), "before") << label;
     EXPECT_EQ(ReadWholeFile(install + u"after.txt"), "after") << label;
+  }
+}
+
+// An entry whose local header names another file than the directory is refused, also behind an
+// entry whose sizes follow its data (which no one follows headers past), and whatever its size.
+TEST_F(ExtractPackageTest, HeaderNamingAnotherFileIsRefused) {
+  for (size_t size : {size_t{3000}, size_t{(1 << 20) + 5000}}) {
+    const std::vector<RawZipEntry> items = {
+        {"first.txt", "first", true, true},
+        {"named.bin", std::string(size, 'n'), true},
+        {"last.txt", "last"},
+    };
+    ASSERT_TRUE(WriteWholeFile(archive, RawZip(items, DirectoryLie::kChangesName, 1)));
+    fs::remove_all(fs::path(install));
+    const StepResult result = ExtractPackageWithReason(archive, install, temp, nullptr);
+    EXPECT_EQ(result.error, StepError::kHeaderDisagrees) << size << ": " << StepErrorText(result.error);
+    EXPECT_EQ(result.failures, 1) << size;
+    EXPECT_EQ(InstalledTree(), (std::vector<std::string>{"first.txt", "last.txt"})) << size;
   }
 }
 

@@ -13,11 +13,13 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "engine/install_display.h"
 #include "engine/install_session.h"
 #include "engine/install_transaction.h"
+#include "engine/installed_files.h"
 #include "engine/shortcuts.h"
 #include "net/http_client.h"
 #include "net/statistics.h"
@@ -555,8 +557,8 @@ class CancellingSink : public RecordingSink {
   InstallSession* session = nullptr;
 };
 
-class ReinstallTest : public InstallFixture,
-                      public ::testing::WithParamInterface<ReinstallCase> {
+// Two versions of the product served one after the other, and what the install folder holds.
+class ReinstallFixture : public InstallFixture {
  protected:
   // A file three folders deep that each version holds with other bytes.
   static constexpr char kDeepFile[] = "translations\\语言\\繁體中文\\介面.qm";
@@ -608,6 +610,9 @@ class ReinstallTest : public InstallFixture,
 
   std::vector<WString> served;
 };
+
+class ReinstallTest : public ReinstallFixture,
+                      public ::testing::WithParamInterface<ReinstallCase> {};
 
 // Each case starts from a good install of A; afterwards A is there byte for byte with its
 // records, nothing of the run is left beside it, and the outcome says what happened.
@@ -712,6 +717,177 @@ TEST_P(ReinstallTest, LeavesThePreviousVersionWhole) {
 INSTANTIATE_TEST_SUITE_P(Table, ReinstallTest, ::testing::ValuesIn(kReinstallCases),
                          [](const ::testing::TestParamInfo<ReinstallCase>& info) { return info.param.name; });
 
+// Upgrades that succeed: A, then what the product or the person does, then B. Names in the
+// expectations are exact spellings as the install folder lists them, with "/".
+struct UpgradeCase {
+  const char* name;
+  std::vector<ZipItem> a, b;  // beyond Version('A') and Version('B')
+  // Between the two installs, in the install folder and in a folder outside it; false: the system
+  // cannot make what the case needs.
+  bool (*between)(const fs::path& installDir, const fs::path& outside);
+  std::map<std::string, std::string> after;  // bytes, "<folder>" or "<missing>"
+  std::map<std::string, std::string> afterIgnoringCase;  // instead, where names ignore case
+  std::map<std::string, std::string> outsideAfter;
+  std::string readOnlyAfter;  // a file that B makes read-only
+};
+void PrintTo(const UpgradeCase& c, std::ostream* out) { *out << c.name; }
+
+bool Write(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  return WriteWholeFile(Utf8ToUtf16(path.u8string()), bytes);
+}
+
+constexpr uint32_t kUnixReadOnlyProgram = (0100555u << 16) | kFileReadOnly;
+constexpr uint32_t kUnixPlainFile = 0100644u << 16;
+
+const UpgradeCase kUpgradeCases[] = {
+    {"LeftoversOfAnUpgradeGo",
+     {{"plugins/old.dll", "A plugin"}, {"plugins/深/x.dll", "x"}, {"manual/", ""}, {"manual/手册.txt", "A manual"}},
+     {{"plugins/new.dll", "B plugin"}},
+     nullptr,
+     {{"only-A.txt", "<missing>"},
+      {"only-B.txt", std::string(300, 'B')},
+      {"plugins/old.dll", "<missing>"},
+      {"plugins/深", "<missing>"},
+      {"plugins/new.dll", "B plugin"},
+      {"manual", "<missing>"}},
+     {},
+     {},
+     ""},
+    {"PersonsOwnFilesStay",
+     {{"data/a.dat", "A data"}, {"data/sub/b.dat", "A data"}},
+     {},
+     [](const fs::path& dir, const fs::path&) {
+       return Write(dir / "data" / "mine.txt", "mine") && Write(dir / "notes.txt", "notes") &&
+              Write(dir / "data" / "sub" / "product.log", "log");
+     },
+     {{"data/a.dat", "<missing>"},
+      {"data/mine.txt", "mine"},
+      {"data/sub/b.dat", "<missing>"},
+      {"data/sub/product.log", "log"},
+      {"notes.txt", "notes"}},
+     {},
+     {},
+     ""},
+    // B spells A's folder "Lib" as "lib". Where names ignore case it is the same folder, which
+    // stays with the product's own file in it and keeps its spelling; elsewhere they are two.
+    {"CaseChangedFolder",
+     {{"Lib/a.dll", "A a"}, {"Lib/same.dll", "same"}},
+     {{"lib/a.dll", "B a"}, {"lib/same.dll", "same"}},
+     [](const fs::path& dir, const fs::path&) { return Write(dir / "Lib" / "product.dat", "product"); },
+     {{"lib/a.dll", "B a"},
+      {"lib/same.dll", "same"},
+      {"Lib/a.dll", "<missing>"},
+      {"Lib/same.dll", "<missing>"},
+      {"Lib/product.dat", "product"}},
+     {{"Lib/a.dll", "B a"}, {"Lib/same.dll", "same"}, {"Lib/product.dat", "product"}, {"lib", "<missing>"}},
+     {},
+     ""},
+    // The product's folder made a link to a folder elsewhere: it is replaced by B's folder, and
+    // nothing is written, moved or removed through it.
+    {"LinkedSubfolder",
+     {{"plugins/p.dll", "plugin"}, {"plugins/old.dll", "old"}},
+     {{"plugins/p.dll", "plugin"}},
+     [](const fs::path& dir, const fs::path& outside) {
+       fs::create_directories(outside);
+       fs::rename(dir / "plugins", outside / "plugins");
+       return Write(outside / "plugins" / "theirs.txt", "theirs") &&
+              MakeSymbolicLink(Utf8ToUtf16((outside / "plugins").u8string()),
+                               Utf8ToUtf16((dir / "plugins").u8string()), true);
+     },
+     {{"plugins", "<folder>"},
+      {"plugins/p.dll", "plugin"},
+      {"plugins/old.dll", "<missing>"},
+      {"plugins/theirs.txt", "<missing>"}},
+     {},
+     {{"plugins/p.dll", "plugin"}, {"plugins/old.dll", "old"}, {"plugins/theirs.txt", "theirs"}},
+     ""},
+    // The same bytes with another mode: B's file is read-only (and executable on Unix).
+    {"UnchangedFileGetsTheNewMode",
+     {{"bin/tool", "tool bytes", kUnixPlainFile, true}},
+     {{"bin/tool", "tool bytes", kUnixReadOnlyProgram, true}},
+     nullptr,
+     {{"bin/tool", "tool bytes"}},
+     {},
+     {},
+     "bin/tool"},
+};
+
+class ReinstallUpgradeTest : public ReinstallFixture,
+                             public ::testing::WithParamInterface<UpgradeCase> {};
+
+// Each case ends as B byte for byte, with what the product and the person made, without what only
+// A placed, with B's record of its files, and with nothing of the run left.
+TEST_P(ReinstallUpgradeTest, EndsAsTheNewVersion) {
+  const UpgradeCase& c = GetParam();
+  settings.launchProduct = false;
+  std::vector<ZipItem> a = Version('A'), b = Version('B');
+  a.insert(a.end(), c.a.begin(), c.a.end());
+  b.insert(b.end(), c.b.begin(), c.b.end());
+  settings.packageUrl = Serve(a, "A");
+  RecordingSink first("/upgrade-table-a-" + RandomTag());
+  ASSERT_EQ(InstallSession(context, settings).Run(first), InstallResult::kSucceeded);
+  const fs::path outside = fs::path(scratch.path) / "outside";
+  if (c.between && !c.between(fs::path(context.installDir), outside))
+    GTEST_SKIP() << "this system cannot make what the case needs (a folder link under Wine)";
+
+  settings.packageUrl = Serve(b, "B");
+  RecordingSink second("/upgrade-table-b-" + RandomTag());
+  ASSERT_EQ(InstallSession(context, settings).Run(second), InstallResult::kSucceeded);
+
+  const InstalledState state = State();
+  // Archives hold both separators; the record and the checks here use "/".
+  auto slashed = [](std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return Utf8ToUtf16(name);
+  };
+  for (const ZipItem& item : b) {
+    if (item.name.back() == '/') continue;
+    EXPECT_TRUE(ReadWholeFile(context.installDir + slashed(item.name)) == item.data) << item.name;
+  }
+  const bool namesIgnoreCase = FileNameKey(u"a") == FileNameKey(u"A");
+  for (const auto& [name, expected] : namesIgnoreCase && !c.afterIgnoringCase.empty()
+                                          ? c.afterIgnoringCase
+                                          : c.after) {
+    const bool folder = std::count(state.folders.begin(), state.folders.end(), name) > 0;
+    const auto file = state.files.find(name);
+    if (expected == "<missing>")
+      EXPECT_TRUE(!folder && file == state.files.end()) << name;
+    else if (expected == "<folder>")
+      EXPECT_TRUE(folder) << name;
+    else
+      EXPECT_TRUE(file != state.files.end() && file->second == expected) << name;
+  }
+  for (const auto& [name, expected] : c.outsideAfter)
+    EXPECT_EQ(ReadWholeFile(Utf8ToUtf16((outside / fs::u8path(name)).u8string())), expected) << name;
+  if (!c.readOnlyAfter.empty()) {
+    const fs::perms perms = fs::status(fs::path(context.installDir) / fs::u8path(c.readOnlyAfter)).permissions();
+    EXPECT_EQ(perms & fs::perms::owner_write, fs::perms::none);
+  }
+
+  // The record lists what B placed: its entries and the folders on their way.
+  std::set<WString> expected, recorded;
+  for (const ZipItem& item : b) {
+    const WString name = slashed(item.name);
+    for (size_t cut = name.find(u'/'); cut != WString::npos && cut + 1 < name.size(); cut = name.find(u'/', cut + 1))
+      expected.insert(name.substr(0, cut + 1));
+    expected.insert(name);
+  }
+  std::vector<WString> names;
+  ASSERT_TRUE(ParseInstalledFiles(ReadWholeFile(context.installDir + kInstalledFilesName), names));
+  recorded.insert(names.begin(), names.end());
+  EXPECT_EQ(recorded, expected);
+
+  WString parent = context.installDir.substr(0, context.installDir.size() - 1);
+  parent = parent.substr(0, parent.find_last_of(u"\\/") + 1);
+  EXPECT_EQ(FolderNames(parent), std::vector<WString>{u"安装 dir"});
+  EXPECT_FALSE(PathExists(settings.runNoteFile));
+  ExpectEvents(second.prefix, {"succeed"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReinstallUpgradeTest, ::testing::ValuesIn(kUpgradeCases),
+                         [](const ::testing::TestParamInfo<UpgradeCase>& info) { return info.param.name; });
+
 // Entries unpacked while the package arrives. The server paces the package (rate=...) so that
 // its first entries are whole long before its last byte, and a big stored entry at its end keeps
 // the transfer going while they are unpacked.
@@ -804,8 +980,9 @@ TEST_F(InstallSessionTest, StreamingGivesTheClassicTree) {
   for (const WString& path : served) DeleteFilePath(path);
 }
 
-// A directory that disagrees with the local headers the stream followed refuses the package
-// whole: the previous version stays as it was.
+// A directory that disagrees with the local headers refuses the package whole, whether the
+// stream followed them as the package arrived or the package is unpacked once it is whole: the
+// verdict is the package's, not the download's. The previous version stays as it was.
 TEST_F(ReinstallTest, DisagreeingDirectoryIsRefusedWhole) {
   settings.launchProduct = false;
   settings.packageUrl = Serve(Version('A'), "A");
@@ -813,8 +990,11 @@ TEST_F(ReinstallTest, DisagreeingDirectoryIsRefusedWhole) {
   ASSERT_EQ(InstallSession(context, settings).Run(first), InstallResult::kSucceeded);
   const InstalledState before = State();
 
+  for (bool streamed : {true, false})
   for (DirectoryLie lie : {DirectoryLie::kOmitsEntry, DirectoryLie::kChangesSize, DirectoryLie::kChangesStoredSize,
                            DirectoryLie::kChangesName}) {
+    settings.unpackWhileDownloading = streamed;
+    SCOPED_TRACE(streamed ? "streamed" : "unpacked afterwards");
     // The first entry's sizes are in its header's ZIP64 field, which the reader does not hold
     // against the directory's.
     const std::vector<RawZipEntry> items = {

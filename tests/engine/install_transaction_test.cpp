@@ -71,6 +71,7 @@ class TransactionFixture : public ::testing::Test {
     ASSERT_TRUE(WriteWholeFile(installDir + u"lib" + sep + u"a.dll", "A library"));
     ASSERT_TRUE(WriteWholeFile(Deep(installDir, u"界面.qm"), "A translation"));
     ASSERT_TRUE(WriteWholeFile(Deep(installDir, u"旧.qm"), "A only"));
+    ASSERT_TRUE(WriteWholeFile(installDir + u"old" + sep + u"o.txt", "A only"));
     ASSERT_TRUE(WriteWholeFile(installDir + u"main.ini", "[info]\nInstDt=A\n"));
     // A mode of its own, which a restored main.ini must keep.
     fs::permissions(fs::path(installDir + u"main.ini"), fs::perms::owner_read | fs::perms::owner_write |
@@ -116,6 +117,12 @@ class TransactionFixture : public ::testing::Test {
     return text;
   }
 
+  // What of A that B does not hold goes: three files, then the folder they leave empty.
+  std::vector<WString> LeftoversOfA() const {
+    const WString s(1, sep);
+    return {u"lib" + s + u"a.dll", Deep(WString(), u"旧.qm"), u"old" + s + u"o.txt", u"old" + s};
+  }
+
   std::string Value(const char* name) {
     return ReadRegistryString(RegistryHive::kCurrentUser, key, name);
   }
@@ -134,11 +141,12 @@ class TransactionFixture : public ::testing::Test {
     if (at == CutAt::kStaging) return;
     if (at == CutAt::kMidSwap) {
       SetInstallPhaseHook([](const char*) { throw Killed(); });
-      EXPECT_THROW(transaction->Swap(reason), Killed);
+      EXPECT_THROW(transaction->Swap(reason, LeftoversOfA()), Killed);
       SetInstallPhaseHook(nullptr);
       return;
     }
-    ASSERT_TRUE(transaction->Swap(reason)) << reason;
+    ASSERT_TRUE(transaction->Swap(reason, LeftoversOfA())) << reason;
+    EXPECT_EQ(transaction->RemovedCount(), PathExists(installDir + u"main.ini") ? 4 : 0);  // A there
     if (at == CutAt::kAfterSwap) return;
     ASSERT_TRUE(transaction->SaveRecords(RecordsBackup::Take(key, installDir + u"main.ini")));
     ASSERT_TRUE(RegistryRoot(RegistryHive::kCurrentUser).WriteString(key, "DisplayVersion", "B"));
@@ -227,7 +235,8 @@ TEST_F(InstallTransactionTest, CommitAndRollBack) {
     std::string reason;
     ASSERT_TRUE(transaction.Begin(reason));
     StageB(transaction.StagingFolder());
-    ASSERT_TRUE(transaction.Swap(reason));
+    ASSERT_TRUE(transaction.Swap(reason, LeftoversOfA()));
+    EXPECT_EQ(ReadWholeFile(installDir + u"lib" + sep + u"a.dll"), "<missing>");
     EXPECT_TRUE(transaction.RollBack().Whole());
   }
   EXPECT_EQ(Files(), before);
@@ -236,7 +245,10 @@ TEST_F(InstallTransactionTest, CommitAndRollBack) {
     std::string reason;
     ASSERT_TRUE(transaction.Begin(reason));
     StageB(transaction.StagingFolder());
-    ASSERT_TRUE(transaction.Swap(reason));
+    // The person's file in the folder A's leftovers leave keeps it.
+    ASSERT_TRUE(WriteWholeFile(installDir + u"old" + sep + u"mine.txt", "mine"));
+    ASSERT_TRUE(transaction.Swap(reason, LeftoversOfA()));
+    EXPECT_EQ(transaction.RemovedCount(), 3);
     ASSERT_TRUE(transaction.Commit());
     // Committed, it is final: a roll-back changes nothing, and the clean-up waits for its end.
     EXPECT_TRUE(transaction.RollBack().restored.empty());
@@ -247,8 +259,13 @@ TEST_F(InstallTransactionTest, CommitAndRollBack) {
   EXPECT_EQ(ReadWholeFile(installDir + u"新" + sep + u"x.txt"), "B only");
   EXPECT_EQ(ReadWholeFile(installDir + u"新" + sep + u"二" + sep + u"三" + sep + u"y.txt"), "B deep");
   EXPECT_EQ(ReadWholeFile(Deep(installDir, u"界面.qm")), "B translation");
-  EXPECT_EQ(ReadWholeFile(installDir + u"lib" + sep + u"a.dll"), "A library");  // not in B: stays
-  EXPECT_EQ(ReadWholeFile(Deep(installDir, u"旧.qm")), "A only");
+  // A's files that B does not hold went, and the folder they left empty; the person's file and
+  // the folder holding it stayed.
+  EXPECT_EQ(ReadWholeFile(installDir + u"lib" + sep + u"a.dll"), "<missing>");
+  EXPECT_EQ(ReadWholeFile(Deep(installDir, u"旧.qm")), "<missing>");
+  EXPECT_EQ(ReadWholeFile(installDir + u"old" + sep + u"o.txt"), "<missing>");
+  EXPECT_EQ(ReadWholeFile(installDir + u"old" + sep + u"mine.txt"), "mine");
+  EXPECT_EQ(ReadWholeFile(installDir + u"lib" + sep + u"b.dll"), "B library");
   EXPECT_EQ(FolderNames(scratch.path + u"parent"), Beside());
   EXPECT_FALSE(PathExists(note));
 }
@@ -541,6 +558,7 @@ TEST(InstallJournalTest, RoundTripsAndRefusesDamage) {
   journal.installDir = u"C:\\Apps\\青禾\n\\";
   journal.freshInstall = true;
   journal.moves = {u"a b/c.txt", u"新\r\nname"};
+  journal.removals = {u"old/x.dll", u"old/"};
   journal.records = std::string("key\0bytes\n", 10);
   const std::string text = journal.Serialise();
   InstallJournal back;
@@ -549,6 +567,7 @@ TEST(InstallJournalTest, RoundTripsAndRefusesDamage) {
   EXPECT_EQ(back.installDir, journal.installDir);
   EXPECT_EQ(back.freshInstall, true);
   EXPECT_EQ(back.moves, journal.moves);
+  EXPECT_EQ(back.removals, journal.removals);
   EXPECT_EQ(back.records, journal.records);
   // Cut short anywhere, or with a line it does not know, it is not a journal.
   for (size_t cut : {size_t{0}, text.size() / 2, text.size() - 4})
