@@ -170,7 +170,7 @@ class EntryWorkers {
 StepResult ExtractEntries(const WString& archivePath, const WString& installDir,
                           const WString& tempDir, const std::function<void(int)>& progress,
                           const EntryFailure& entryFailed, const UnchangedFile& unchanged,
-                          const std::vector<bool>& unpacked) {
+                          const std::vector<bool>& unpacked, const WString& finalFolder) {
   StepResult result;
   PackageReader reader;
   if (StepError opened = reader.Open(archivePath); opened != StepError::kNone) {
@@ -202,7 +202,7 @@ StepResult ExtractEntries(const WString& archivePath, const WString& installDir,
       plan.name = EntryPath(entry.name);
       plan.size = entry.size;
       plan.folder = entry.folder;
-      if (!plan.name.empty() && PathTooLong(installDir + plan.name)) {
+      if (!plan.name.empty() && PathTooLong(finalFolder + plan.name)) {
         plan.error = StepError::kNameTooLong;
         plan.name.clear();
       }
@@ -287,10 +287,11 @@ StepResult ExtractPackageWithReason(const WString& archivePath, const WString& i
 StepResult ExtractRestOfPackage(const WString& archivePath, const WString& installDir,
                                 const WString& tempDir, const std::function<void(int)>& progress,
                                 const EntryFailure& entryFailed, const UnchangedFile& unchanged,
-                                const std::vector<bool>& unpacked) {
+                                const std::vector<bool>& unpacked, const WString& finalFolder) {
   // Extraction runs on the background thread, where an escaping exception would end the process.
   try {
-    return ExtractEntries(archivePath, installDir, tempDir, progress, entryFailed, unchanged, unpacked);
+    return ExtractEntries(archivePath, installDir, tempDir, progress, entryFailed, unchanged, unpacked,
+                          finalFolder.empty() ? installDir : finalFolder);
   } catch (...) {
     StepResult result;
     result.Fail(StepError::kUnexpected);

@@ -43,11 +43,14 @@ StepResult ExtractPackageWithReason(const WString& archivePath, const WString& i
                                     const UnchangedFile& unchanged = nullptr);
 
 // The same for a package of which some entries are unpacked already (while it was arriving): entry
-// i is left as it is when unpacked[i] is set, and only counted for the progress.
+// i is left as it is when unpacked[i] is set, and only counted for the progress. Unpacked into a
+// staging folder, the entries' names are held to the length the platform allows below
+// `finalFolder`, where they end up (the staging folder's longer path is reached all the same).
 StepResult ExtractRestOfPackage(const WString& archivePath, const WString& installDir,
                                 const WString& tempDir, const std::function<void(int)>& progress,
                                 const EntryFailure& entryFailed, const UnchangedFile& unchanged,
-                                const std::vector<bool>& unpacked);
+                                const std::vector<bool>& unpacked,
+                                const WString& finalFolder = WString());
 
 // "%f" of a double drawn uniformly from [1.0, 2.0) by an mt19937 seeded from the system's
 // random source; a new generator per call.

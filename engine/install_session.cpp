@@ -149,9 +149,10 @@ InstallOutcome InstallSession::Install() {
   // plain ZIP as they are, those of a framed one once the decoder has written them to the ZIP
   // inside it, beside the download. Only one of the two streams ever finds entries to follow.
   const WString innerZip = download.Path() + settings.product.productKey + u".inner.zip";
-  PackageStream stream(archive, transaction->StagingFolder(), UnchangedInInstallFolder());
+  PackageStream stream(archive, transaction->StagingFolder(), UnchangedInInstallFolder(),
+                       context.installDir);
   PackageStream innerStream(innerZip, transaction->StagingFolder(), UnchangedInInstallFolder(),
-                            false);
+                            context.installDir, false);
   PackageDecoder decoder(archive, innerZip, &innerStream);
   InstallOutcome downloaded = Download(archive, stream, innerStream, decoder);
   stream.Stop();
@@ -310,7 +311,7 @@ InstallOutcome InstallSession::Replace(InstallTransaction& transaction, const WS
       [this](const WString& entry, StepError why) {
         sink->StepDone("entry " + Utf16ToUtf8(entry) + ": " + StepErrorText(why));
       },
-      UnchangedInInstallFolder(), unpacked);
+      UnchangedInInstallFolder(), unpacked, context.installDir);
   sink->StepDone(extraction.Ok()
                      ? FormatString("extraction: complete, %d entries", extraction.items)
                      : FormatString("extraction failed: %s, %d of %d entries failed",

@@ -18,11 +18,13 @@ constexpr uint64_t kHashStep = 1 << 20;
 }  // namespace
 
 PackageStream::PackageStream(const WString& archivePath, const WString& stagingFolder,
-                             UnchangedFile unchanged, bool takeDigest)
+                             UnchangedFile unchanged, const WString& finalFolder,
+                             bool takeDigest)
     : archive_(archivePath),
       staging_(stagingFolder),
       unchanged_(std::move(unchanged)),
-      takeDigest_(takeDigest) {}
+      takeDigest_(takeDigest),
+      final_(finalFolder.empty() ? stagingFolder : finalFolder) {}
 
 void PackageStream::Start() {
   try {
@@ -285,7 +287,7 @@ PackageStream::Outcome PackageStream::UnpackEntry(const LocalHeader& header) {
   entry.name = Utf8ToUtf16(header.name);
   if (entry.name.size() > kMaxEntryNameLength) return Outcome::kDone;
   const WString cleaned = EntryPath(entry.name);
-  if (cleaned.empty() || PathTooLong(staging_ + cleaned)) return Outcome::kDone;
+  if (cleaned.empty() || PathTooLong(final_ + cleaned)) return Outcome::kDone;
   entry.extent = {header.offset, header.DataStart(), header.DataEnd()};
   entry.size = header.size;
   entry.crc = header.crc;

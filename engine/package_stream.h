@@ -32,11 +32,13 @@
 //   the whole package again.
 class PackageStream {
  public:
-  // `unchanged` (may be null) is asked about each file entry as ExtractPackageWithReason asks.
-  // Without `takeDigest` no digest thread runs (a file whose digest nobody checks, such as the
-  // ZIP decoded from a framed package: the pin holds for the bytes downloaded).
+  // `unchanged` (may be null) is asked about each file entry as ExtractPackageWithReason asks;
+  // names are held to the length the platform allows below `finalFolder` (empty: the staging
+  // folder), as ExtractRestOfPackage holds them. Without `takeDigest` no digest thread runs (a
+  // file whose digest nobody checks, such as the ZIP decoded from a framed package: the pin holds
+  // for the bytes downloaded).
   PackageStream(const WString& archivePath, const WString& stagingFolder, UnchangedFile unchanged,
-                bool takeDigest = true);
+                const WString& finalFolder = WString(), bool takeDigest = true);
   PackageStream(const PackageStream&) = delete;
   PackageStream& operator=(const PackageStream&) = delete;
   ~PackageStream() { Stop(); }
@@ -116,6 +118,7 @@ class PackageStream {
   const WString staging_;
   const UnchangedFile unchanged_;
   const bool takeDigest_;
+  const WString final_;
 
   std::mutex lock_;
   LoweredThread follower_;  // the follower's lowered priority, given back when it is waited for

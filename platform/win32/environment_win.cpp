@@ -8,6 +8,7 @@
 #undef GetModuleFileName
 
 #include "platform/win32/kept_file_error.h"
+#include "platform/win32/wide_path.h"
 #include "sys/environment.h"
 
 namespace {
@@ -130,7 +131,36 @@ WString GetLocalAppDataFolder() {
   return folder;
 }
 
+namespace {
+
+// A folder and the missing ones above it, of a path in the extended-length form, which the shell
+// does not take.
+bool CreateLongFolder(const WString& path) {
+  if (CreateDirectoryW(W(path), nullptr)) return true;
+  DWORD error = GetLastError();
+  if (error == ERROR_PATH_NOT_FOUND) {
+    const size_t cut = path.find_last_of(u'\\');
+    if (cut == WString::npos || cut <= 7 || !CreateLongFolder(path.substr(0, cut))) return false;
+    if (CreateDirectoryW(W(path), nullptr)) return true;
+    error = GetLastError();
+  }
+  const DWORD attributes = GetFileAttributesW(W(path));
+  if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return true;
+  KeepFileError(error);
+  return false;
+}
+
+}  // namespace
+
 bool CreateFolder(const WString& path) {
+  const WString system = SystemPath(path);
+  if (system != path) {
+    WString folder = system;
+    while (folder.size() > 7 && folder.back() == u'\\') folder.pop_back();
+    return CreateLongFolder(folder);
+  }
   // The shell refuses "/", which the file functions take: both separators are accepted here too.
   WString native = path;
   for (char16_t& c : native)

@@ -22,12 +22,12 @@ HANDLE Handle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
 bool ApplyFileMode(const WString& path, uint32_t attributes, uint32_t) {
   const DWORD flags = attributes & (kFileReadOnly | kFileHidden | kFileSystem | kFileArchive);
-  return flags == 0 || SetFileAttributesW(W(path), flags) != 0 || FailWithLastError();
+  return flags == 0 || SetFileAttributesW(W(SystemPath(path)), flags) != 0 || FailWithLastError();
 }
 
 bool FileModeMatches(const WString& path, uint32_t attributes, uint32_t) {
   constexpr DWORD kCompared = kFileReadOnly | kFileHidden | kFileSystem;
-  const DWORD present = GetFileAttributesW(W(path));
+  const DWORD present = GetFileAttributesW(W(SystemPath(path)));
   return present != INVALID_FILE_ATTRIBUTES &&
          !(present & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
          (present & kCompared) == (attributes & kCompared);
@@ -44,31 +44,36 @@ WString FileNameKey(const WString& name) {
   return n == size ? key : name;
 }
 
-bool DeleteFilePath(const WString& path) { return DeleteFileW(W(path)) != 0 || FailWithLastError(); }
+bool DeleteFilePath(const WString& path) {
+  return DeleteFileW(W(SystemPath(path))) != 0 || FailWithLastError();
+}
 
 // MoveFileExW without flags: never replacing, and never copying to another volume.
 bool RenamePath(const WString& from, const WString& to) {
-  return MoveFileExW(W(from), W(to), 0) != 0 || FailWithLastError();
+  return MoveFileExW(W(SystemPath(from)), W(SystemPath(to)), 0) != 0 || FailWithLastError();
 }
 
 bool MovePath(const WString& from, const WString& to) {
-  return MoveFileW(W(from), W(to)) != 0 || FailWithLastError();
+  return MoveFileW(W(SystemPath(from)), W(SystemPath(to))) != 0 || FailWithLastError();
 }
 
 bool DeleteAtRestart(const WString& path) {
-  return MoveFileExW(W(path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0 || FailWithLastError();
+  return MoveFileExW(W(SystemPath(path)), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0 ||
+         FailWithLastError();
 }
 
-bool PathExists(const WString& path) { return GetFileAttributesW(W(path)) != INVALID_FILE_ATTRIBUTES; }
+bool PathExists(const WString& path) {
+  return GetFileAttributesW(W(SystemPath(path))) != INVALID_FILE_ATTRIBUTES;
+}
 
 bool IsFolder(const WString& path) {
-  DWORD attributes = GetFileAttributesW(W(path));
+  DWORD attributes = GetFileAttributesW(W(SystemPath(path)));
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 uint64_t GetFileSize64(const WString& path) {
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(W(path), &data);
+  HANDLE find = FindFirstFileW(W(SystemPath(path)), &data);
   if (find == INVALID_HANDLE_VALUE) return kNoFileSize;
   FindClose(find);
   return static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
@@ -89,12 +94,13 @@ bool NewFile::Create(const WString& path, uint32_t attributes, uint32_t) {
   failed_ = false;
   DWORD flags = attributes & (kFileReadOnly | kFileHidden | kFileSystem | kFileArchive);
   if (flags == 0) flags = FILE_ATTRIBUTE_NORMAL;
-  HANDLE h = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, flags, nullptr);
+  HANDLE h =
+      CreateFileW(W(SystemPath(path)), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND) {
     size_t cut = path.find_last_of(u"\\/");
     if (cut == WString::npos) return FailWithLastError();
     if (!CreateFolder(path.substr(0, cut))) return false;  // it kept its reason
-    h = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, flags, nullptr);
+    h = CreateFileW(W(SystemPath(path)), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, flags, nullptr);
   }
   if (h == INVALID_HANDLE_VALUE) return FailWithLastError();
   handle_ = reinterpret_cast<intptr_t>(h);

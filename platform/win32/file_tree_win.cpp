@@ -21,7 +21,7 @@ WString WithoutTrailingSeparator(WString path) {
 
 // False with the reason of the first thing that could not go now kept.
 bool Remove(const WString& path) {
-  const DWORD attributes = GetFileAttributesW(W(path));
+  const DWORD attributes = GetFileAttributesW(W(SystemPath(path)));
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
@@ -29,7 +29,7 @@ bool Remove(const WString& path) {
     return false;
   }
   if (attributes & FILE_ATTRIBUTE_READONLY)
-    SetFileAttributesW(W(path), attributes & ~FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(W(SystemPath(path)), attributes & ~FILE_ATTRIBUTE_READONLY);
   const bool isFolder = attributes & FILE_ATTRIBUTE_DIRECTORY;
   const bool isLink = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
   bool all = true;
@@ -38,10 +38,11 @@ bool Remove(const WString& path) {
     ListFolder(path, items);
     for (const FolderItem& item : items) all = Remove(path + u"\\" + item.name) && all;
   }
-  const bool gone = isFolder ? RemoveDirectoryW(W(path)) != 0 : DeleteFileW(W(path)) != 0;
+  const WString system = SystemPath(path);
+  const bool gone = isFolder ? RemoveDirectoryW(W(system)) != 0 : DeleteFileW(W(system)) != 0;
   if (!gone) {
     if (all) KeepFileError(GetLastError());
-    MoveFileExW(W(path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    MoveFileExW(W(system), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   }
   return gone && all;
 }
@@ -86,7 +87,7 @@ const std::vector<BYTE>& OwnerOfNewFolders() {
 bool ListFolder(const WString& folder, std::vector<FolderItem>& items) {
   items.clear();
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(W(WithoutTrailingSeparator(folder) + u"\\*"), &data);
+  HANDLE find = FindFirstFileW(W(SystemPath(WithoutTrailingSeparator(folder) + u"\\*")), &data);
   if (find == INVALID_HANDLE_VALUE) return FailWithLastError();
   do {
     WString name = FromW(data.cFileName);
@@ -100,20 +101,21 @@ bool ListFolder(const WString& folder, std::vector<FolderItem>& items) {
 }
 
 bool IsRealFolder(const WString& path) {
-  const DWORD attributes = GetFileAttributesW(W(WithoutTrailingSeparator(path)));
+  const DWORD attributes = GetFileAttributesW(W(SystemPath(WithoutTrailingSeparator(path))));
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
          !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 bool RemoveEmptyFolder(const WString& folder) {
-  return RemoveDirectoryW(W(WithoutTrailingSeparator(folder))) != 0 || FailWithLastError();
+  return RemoveDirectoryW(W(SystemPath(WithoutTrailingSeparator(folder)))) != 0 ||
+         FailWithLastError();
 }
 
 bool RemoveTree(const WString& path) { return Remove(WithoutTrailingSeparator(path)); }
 
 bool WriteFileDurably(const WString& path, const std::string& bytes) {
   const WString temporary = path + u".new";
-  HANDLE file = CreateFileW(W(temporary), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  HANDLE file = CreateFileW(W(SystemPath(temporary)), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return FailWithLastError();
   DWORD written = 0;
@@ -128,12 +130,13 @@ bool WriteFileDurably(const WString& path, const std::string& bytes) {
     ok = false;
     error = GetLastError();
   }
-  if (ok && !MoveFileExW(W(temporary), W(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (ok && !MoveFileExW(W(SystemPath(temporary)), W(SystemPath(path)),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     ok = false;
     error = GetLastError();
   }
   if (!ok) {
-    DeleteFileW(W(temporary));
+    DeleteFileW(W(SystemPath(temporary)));
     KeepFileError(error);
   }
   return ok;
@@ -141,8 +144,8 @@ bool WriteFileDurably(const WString& path, const std::string& bytes) {
 
 bool ReadSmallFile(const WString& path, std::string& bytes, size_t limit) {
   bytes.clear();
-  HANDLE file = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE file = CreateFileW(W(SystemPath(path)), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return FailWithLastError();
   BY_HANDLE_FILE_INFORMATION info;
   DWORD error = ERROR_SUCCESS;

@@ -11,13 +11,14 @@ std::FILE* OpenFile(const WString& path, const char* mode) {
   if (path.empty()) return nullptr;
   WString wideMode;
   for (const char* m = mode; *m; ++m) wideMode += static_cast<char16_t>(*m);
-  return _wfopen(W(path), W(wideMode));
+  return _wfopen(W(SystemPath(path)), W(wideMode));
 }
 
 std::FILE* OpenFileSharedForReading(const WString& path) {
   if (path.empty()) return nullptr;
-  HANDLE handle = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileW(W(SystemPath(path)), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
   if (fd < 0) {
@@ -33,8 +34,9 @@ std::FILE* OpenRegularFileForWriting(const WString& path) {
   if (path.empty()) return nullptr;
   // The reparse point itself is opened, not what it points to; it is truncated only after the
   // checks, so a refused file keeps its bytes.
-  HANDLE handle = CreateFileW(W(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE handle =
+      CreateFileW(W(SystemPath(path)), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   BY_HANDLE_FILE_INFORMATION info;
   const bool regular =

@@ -520,6 +520,7 @@ enum class Breakage {
   kDiskFull,          // the package does not fit the volume
   kCancelDuringUnpack,
   kAnotherRunHoldsTheFolder,  // a run of another account or profile is installing there
+  kNameTooLong,       // an entry one character longer than the platform allows below the folder
 };
 
 struct ReinstallCase {
@@ -544,6 +545,7 @@ const ReinstallCase kReinstallCases[] = {
     {"CancelDuringUnpack", Breakage::kCancelDuringUnpack, InstallResult::kCancelled, ""},
     {"AnotherRunHoldsTheFolder", Breakage::kAnotherRunHoldsTheFolder, InstallResult::kFolderInUse,
      "another installer is installing into"},
+    {"NameTooLong", Breakage::kNameTooLong, InstallResult::kCannotWrite, "name too long"},
 };
 
 // Leaves the run at its first extraction progress, as a confirmed exit would.
@@ -608,6 +610,16 @@ class ReinstallFixture : public InstallFixture {
     return state;
   }
 
+  // The name of a file in a folder of its own whose path in the install folder is as long as the
+  // platform allows (`extra` characters more: too long), found by asking the platform.
+  std::string LongestName(size_t extra) {
+    const std::string folder = "长名/";
+    size_t length = 1;
+    while (!PathTooLong(context.installDir + Utf8ToUtf16(folder + std::string(length + 1, 'n'))))
+      ++length;
+    return folder + std::string(length + extra, 'n');
+  }
+
   std::vector<WString> served;
 };
 
@@ -653,6 +665,9 @@ TEST_P(ReinstallTest, LeavesThePreviousVersionWhole) {
     case Breakage::kFileCannotBeReplaced:
       if (!pinned.Hold(EntryDestination(context.installDir, kDeepFile)))
         GTEST_SKIP() << "a file cannot be pinned here (Linux needs root for a bind mount)";
+      break;
+    case Breakage::kNameTooLong:
+      itemsOfB.push_back({LongestName(1), "too long"});
       break;
     case Breakage::kDiskFull: {
       std::string big(8 << 20, '\0');
@@ -729,6 +744,9 @@ struct UpgradeCase {
   std::map<std::string, std::string> afterIgnoringCase;  // instead, where names ignore case
   std::map<std::string, std::string> outsideAfter;
   std::string readOnlyAfter;  // a file that B makes read-only
+  // B holds a file whose path in the install folder is as long as the platform allows (the
+  // staging folder's path is longer).
+  bool longestName = false;
 };
 void PrintTo(const UpgradeCase& c, std::ostream* out) { *out << c.name; }
 
@@ -811,6 +829,7 @@ const UpgradeCase kUpgradeCases[] = {
      {},
      {},
      "bin/tool"},
+    {"LongestNameTheFolderAllows", {}, {}, nullptr, {}, {}, {}, "", true},
 };
 
 class ReinstallUpgradeTest : public ReinstallFixture,
@@ -824,6 +843,7 @@ TEST_P(ReinstallUpgradeTest, EndsAsTheNewVersion) {
   std::vector<ZipItem> a = Version('A'), b = Version('B');
   a.insert(a.end(), c.a.begin(), c.a.end());
   b.insert(b.end(), c.b.begin(), c.b.end());
+  if (c.longestName) b.push_back({LongestName(0), "long"});
   settings.packageUrl = Serve(a, "A");
   RecordingSink first("/upgrade-table-a-" + RandomTag());
   ASSERT_EQ(InstallSession(context, settings).Run(first), InstallResult::kSucceeded);
