@@ -271,7 +271,8 @@ bool InstallTransaction::Swap(std::string& reason, const std::vector<WString>& l
         ++removed_;
       continue;
     }
-    if (!Exists(target)) continue;
+    // A file that is a folder now is no longer the recorded file.
+    if (!Exists(target) || IsRealFolder(target)) continue;
     const WString parent = ParentOf(name);
     if ((!parent.empty() && !CreateFolder(backup + parent)) || !RenamePath(target, backup + name)) {
       reason = "could not move aside " + Utf16ToUtf8(target);
