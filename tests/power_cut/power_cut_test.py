@@ -80,13 +80,14 @@ def make_package(path, tree):
 
 
 def product_files(folder):
-    """Relative name -> bytes of every file in the install folder, main.ini aside."""
+    """Relative name -> bytes of every file in the install folder, the records (main.ini, the
+    record of the installed files) aside."""
     found = {}
     for root, _, files in os.walk(folder):
         for name in files:
             path = os.path.join(root, name)
             relative = os.path.relpath(path, folder)
-            if relative != "main.ini":
+            if relative not in ("main.ini", "installed-files.txt"):
                 with open(path, "rb") as f:
                     found[relative] = f.read()
     return found
