@@ -275,7 +275,7 @@ bool InstallTransaction::Swap(std::string& reason, const std::vector<WString>& l
     if (!Exists(target) || IsRealFolder(target)) continue;
     const WString parent = ParentOf(name);
     if ((!parent.empty() && !CreateFolder(backup + parent)) || !RenamePath(target, backup + name)) {
-      reason = "could not move aside " + Utf16ToUtf8(target);
+      reason = Because("could not move aside " + Utf16ToUtf8(target));
       return false;
     }
     ++removed_;

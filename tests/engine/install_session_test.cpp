@@ -900,7 +900,7 @@ TEST_P(ReinstallUpgradeTest, EndsAsTheNewVersion) {
 
   WString parent = context.installDir.substr(0, context.installDir.size() - 1);
   parent = parent.substr(0, parent.find_last_of(u"\\/") + 1);
-  EXPECT_EQ(FolderNames(parent), std::vector<WString>{u"安装 dir"});
+  EXPECT_EQ(FolderNames(parent), kBesideInstallFolder);
   EXPECT_FALSE(PathExists(settings.runNoteFile));
   ExpectEvents(second.prefix, {"succeed"});
 }

@@ -295,10 +295,11 @@ class IncompleteUndoTest : public TransactionFixture,
 
 const UndoCase kUndoCases[] = {
     {"JournalCutShort", Breakage::kJournalCutShort, CutAt::kMidRecords, false, "cannot be read"},
+    // app.exe, and the three leftovers of A the swap removed (a folder among them).
     {"JournalCutShortMidSwap", Breakage::kJournalCutShortMidSwap, CutAt::kAfterSwap, true,
-     "cannot be read; 1 item(s)"},
+     "cannot be read; 4 item(s)"},
     {"JournalMissingMidSwap", Breakage::kJournalMissingMidSwap, CutAt::kAfterSwap, true,
-     "cannot be read; 1 item(s)"},
+     "cannot be read; 4 item(s)"},
     {"PlaceRetaken", Breakage::kPlaceRetaken, CutAt::kMidRecords, false, "exists already"},
     {"NewFilePinned", Breakage::kNewFilePinned, CutAt::kMidRecords, false, "in use"},
 };
