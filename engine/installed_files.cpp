@@ -156,22 +156,25 @@ std::vector<WString> LeftoverNames(const WString& installDir, const std::vector<
       removed.insert(Key(name));
     }
   }
-  // Deepest first, so that a folder is looked at once what it holds is decided.
-  std::stable_sort(folders.begin(), folders.end(), [](const WString& a, const WString& b) {
-    return std::count(a.begin(), a.end(), u'/') > std::count(b.begin(), b.end(), u'/');
-  });
   std::vector<WString> result;
   for (const WString& name : files) result.push_back(WithSeparator(name, separator));
-  for (const WString& folder : folders) {
-    const WString path = installDir + WithSeparator(folder, separator);
-    std::vector<FolderItem> items;
-    if (!IsRealFolder(path) || !ListFolder(path, items)) continue;
-    const bool empty = std::all_of(items.begin(), items.end(), [&](const FolderItem& item) {
-      return removed.count(Key(folder + item.name)) > 0;
-    });
-    if (!empty) continue;
-    removed.insert(Key(folder));
-    result.push_back(WithSeparator(folder, separator));
+  // Deepest first, so that a folder is looked at once what it holds is decided.
+  auto depth = [](const WString& name) { return std::count(name.begin(), name.end(), u'/'); };
+  ptrdiff_t deepest = 0;
+  for (const WString& folder : folders) deepest = std::max(deepest, depth(folder));
+  for (ptrdiff_t level = deepest; level > 0; --level) {
+    for (const WString& folder : folders) {
+      if (depth(folder) != level) continue;
+      const WString path = installDir + WithSeparator(folder, separator);
+      std::vector<FolderItem> items;
+      if (!IsRealFolder(path) || !ListFolder(path, items)) continue;
+      const bool empty = std::all_of(items.begin(), items.end(), [&](const FolderItem& item) {
+        return removed.count(Key(folder + item.name)) > 0;
+      });
+      if (!empty) continue;
+      removed.insert(Key(folder));
+      result.push_back(WithSeparator(folder, separator));
+    }
   }
   return result;
 }

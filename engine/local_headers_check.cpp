@@ -19,10 +19,8 @@ bool ReadAt(std::FILE* file, uint64_t offset, size_t size, std::string& bytes) {
          (size == 0 || std::fread(&bytes[0], 1, size, file) == size);
 }
 
-struct Listed {
-  int index = 0;
-  int sharing = 0;  // directory entries whose data starts here
-};
+// In the map of data starts: more than one directory entry's data starts there.
+constexpr size_t kShared = ~size_t{0};
 
 }  // namespace
 
@@ -30,13 +28,12 @@ bool LocalHeadersAgree(const WString& archive, std::string& reason) {
   PackageReader reader;
   if (reader.Open(archive) != StepError::kNone) return true;
   const int n = reader.EntryCount();
-  std::unordered_map<uint64_t, Listed> byStart;
+  std::unordered_map<uint64_t, size_t> byStart;  // directory index by data start
   for (int i = 0; i < n; ++i) {
     uint64_t start = 0;
     if (!reader.DataStart(i, start)) continue;  // extraction reports it
-    Listed& listed = byStart[start];
-    listed.index = i;
-    ++listed.sharing;
+    auto placed = byStart.emplace(start, static_cast<size_t>(i));
+    if (!placed.second) placed.first->second = kShared;
   }
   std::FILE* file = OpenFileSharedForReading(archive);
   if (!file) return true;
@@ -63,11 +60,11 @@ bool LocalHeadersAgree(const WString& archive, std::string& reason) {
     const WString name = Utf8ToUtf16(header.name);
     auto found = byStart.find(header.DataStart());
     PackageEntry entry;
-    if (found == byStart.end() || !reader.Entry(found->second.index, entry)) {
-      reason = "the directory does not list " + Utf16ToUtf8(name);
-      agree = false;
-    } else if (found->second.sharing > 1) {
+    if (found != byStart.end() && found->second == kShared) {
       reason = "two directory entries share the data of " + Utf16ToUtf8(name);
+      agree = false;
+    } else if (found == byStart.end() || !reader.Entry(static_cast<int>(found->second), entry)) {
+      reason = "the directory does not list " + Utf16ToUtf8(name);
       agree = false;
     } else if ((entry.nameTooLong ? name.size() <= kMaxEntryNameLength : entry.name != name) ||
                entry.size != header.size || entry.crc != header.crc ||
