@@ -324,7 +324,7 @@ PackageStream::Outcome PackageStream::UnpackEntry(const LocalHeader& header) {
 
 int PackageStream::LeftInPlaceCount() const {
   int left = 0;
-  for (const Unpacked& entry : entries_) left += entry.cleaned.empty() ? 1 : 0;
+  for (const Unpacked& entry : entries_) left += entry.leftOut ? 1 : 0;
   return left;
 }
 
