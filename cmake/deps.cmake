@@ -61,6 +61,7 @@ if(WIN32)
   qh_c_library(minizip_lib ${minizip_prefix}/lib/libminizip.a)
   qh_c_library(deflate_lib ${deflate_prefix}/lib/libdeflate.a)
   qh_c_library(expat_lib ${expat_prefix}/lib/libexpat.a)
+  qh_c_library(zstd_lib ${zstd_prefix}/lib/libzstd.a)
 
   add_library(qh_zlib INTERFACE)
   target_link_libraries(qh_zlib INTERFACE ${zlib_lib})
@@ -85,7 +86,7 @@ if(WIN32)
 
   add_library(qh_zstd INTERFACE)
   target_include_directories(qh_zstd SYSTEM INTERFACE ${zstd_prefix}/include)
-  target_link_libraries(qh_zstd INTERFACE ${zstd_prefix}/lib/libzstd.a)
+  target_link_libraries(qh_zstd INTERFACE ${zstd_lib})
   # The tests frame their packages; the shipped programs only decode.
   add_library(qh_zstd_encoder INTERFACE)
   target_link_libraries(qh_zstd_encoder INTERFACE ${zstd_prefix}/lib/libzstd-encoder.a qh_zstd)
