@@ -100,6 +100,7 @@ void PackageStream::Hash() {
         hashFailed_ = true;
         break;
       }
+      prehash_.Update(chunk.data(), n);
       hashed_ += n;
     }
     if (hashFailed_) break;
@@ -107,9 +108,19 @@ void PackageStream::Hash() {
   if (file) std::fclose(file);
 }
 
+bool PackageStream::HashedWhole() {
+  return kept_ && !hashFailed_ && hashed_ != 0 && GetFileSize64(archive_) == hashed_;
+}
+
 std::string PackageStream::Digest() {
-  if (!kept_ || hashFailed_ || hashed_ == 0 || GetFileSize64(archive_) != hashed_) return std::string();
+  if (!HashedWhole()) return std::string();
   return hash_.HexDigest();
+}
+
+bool PackageStream::Prehash(std::array<unsigned char, 64>& digest) {
+  if (!HashedWhole()) return false;
+  digest = prehash_.Finish();
+  return true;
 }
 
 void PackageStream::AttemptStarting() {

@@ -11,6 +11,7 @@
 #include "engine/extract_package.h"
 #include "engine/local_header.h"
 #include "engine/package_reader.h"
+#include "engine/package_signature.h"
 #include "sys/file_system.h"
 #include "sys/sha256.h"
 #include "sys/thread_priority.h"
@@ -28,8 +29,8 @@
 // - Nothing is trusted until Check has compared the central directory with what was unpacked.
 // - The follower runs below the program's other threads: it unpacks on time the download leaves,
 //   and gets its normal priority back once Stop waits for it.
-// - A second thread hashes the file as it arrives, so that the pin is checked without reading
-//   the whole package again.
+// - A second thread hashes the file as it arrives, so that the pin and the signature are checked
+//   without reading the whole package again.
 class PackageStream {
  public:
   // `unchanged` (may be null) is asked about each file entry as ExtractPackageWithReason asks;
@@ -54,6 +55,9 @@ class PackageStream {
   // After Stop: the SHA-256 of the whole archive file, taken as it arrived; empty when it could
   // not be (the file started again, a read failed, or the file is not what was hashed).
   std::string Digest();
+  // After Stop: the BLAKE2b-512 of the whole archive file, taken alike (a signature covers it);
+  // false when it could not be. Call once.
+  bool Prehash(std::array<unsigned char, 64>& digest);
 
   // After Stop: the entries followed and unpacked into staging (folders made), and those followed
   // but left out because the install folder holds them byte for byte already.
@@ -98,6 +102,7 @@ class PackageStream {
   void Follow();
   // The digest thread: hashes the file's bytes as they arrive, to the end once stopping.
   void Hash();
+  bool HashedWhole();
   // Waits until `bytes` of the file are there; false when the stream ends first.
   bool WaitFor(uint64_t bytes);
   // The blocks written so far, and a wait for one more than `seen`: false when the stream ends
@@ -141,6 +146,7 @@ class PackageStream {
   std::thread thread_;
   std::thread hashThread_;
   Sha256 hash_;          // the digest thread's own
+  PackagePrehash prehash_;  // the digest thread's own
   uint64_t hashed_ = 0;  // bytes hashed
   bool hashFailed_ = false;
   // One reader for every entry, so that its buffers are made once; closed between entries.
