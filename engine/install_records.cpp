@@ -1,11 +1,12 @@
 #include "engine/install_records.h"
 
 #include "engine/records_backup.h"
+#include "engine/signed_release.h"
 #include "sys/ini_file.h"
 #include "sys/registry.h"
 
 bool WriteUninstallEntry(const InstallContext& context, const ProductSettings& product,
-                         const StepLog& log) {
+                         const StepLog& log, const std::string& signedVersion) {
   const std::string folder = WideToAnsi(context.installDir);
   const std::string icon =
       FormatString("%s%s", folder.c_str(), product.MainExeAnsiFor(context.osBits).c_str());
@@ -13,12 +14,19 @@ bool WriteUninstallEntry(const InstallContext& context, const ProductSettings& p
   const std::string key = product.UninstallKey();
 
   RegistryRoot user(RegistryHive::kCurrentUser);
-  const std::string texts[] = {product.displayNameAnsi, uninstall, icon, product.productVersion,
+  const std::string& version = signedVersion.empty() ? product.productVersion : signedVersion;
+  const std::string texts[] = {product.displayNameAnsi, uninstall, icon, version,
                                product.publisher};
   bool all = true;
   for (size_t i = 0; i < 5; ++i) {
     const bool ok = user.WriteString(key, kUninstallValueNames[i], texts[i]);
     LogStep(log, FormatString("registry HKCU\\%s %s: %s", key.c_str(), kUninstallValueNames[i],
+                              Outcome(ok)));
+    all = all && ok;
+  }
+  if (!signedVersion.empty()) {
+    const bool ok = user.WriteString(key, kSignedVersionValue, signedVersion);
+    LogStep(log, FormatString("registry HKCU\\%s %s: %s", key.c_str(), kSignedVersionValue,
                               Outcome(ok)));
     all = all && ok;
   }

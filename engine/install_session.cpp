@@ -13,6 +13,7 @@
 #include "engine/product_launch.h"
 #include "engine/records_backup.h"
 #include "engine/shortcuts.h"
+#include "engine/signed_release.h"
 #include "net/http_client.h"
 #include "sys/disk_space.h"
 #include "sys/file_error.h"
@@ -216,6 +217,12 @@ InstallOutcome InstallSession::Download(const WString& archive, PackageStream& s
   HttpClient client;
   if (settings.stallSeconds > 0) client.SetStallSeconds(settings.stallSeconds);
   if (settings.lowSpeedSeconds > 0) client.SetLowSpeedSeconds(settings.lowSpeedSeconds);
+  // A package without its signature is not worth downloading.
+  std::string signature;
+  if (!settings.packageKeys.empty()) {
+    const InstallOutcome fetched = FetchSignature(client, archive + u".minisig", signature);
+    if (fetched.result != InstallResult::kSucceeded) return fetched;
+  }
   if (settings.unpackWhileDownloading) {
     client.SetBlockWritten([&](int64_t size, bool fromZero) {
       stream.BlockWritten(size, fromZero);
@@ -261,6 +268,62 @@ InstallOutcome InstallSession::Download(const WString& archive, PackageStream& s
   sink->PackageReceived(GetFileSize64(archive), digest);
   if (!settings.packageSha256.empty() && digest != settings.packageSha256)
     return {InstallResult::kPackageDamaged, "the package is not the pinned one"};
+  if (settings.packageKeys.empty()) return {InstallResult::kSucceeded, std::string()};
+
+  // Trust: the vendor's signature over this package, for this product, no older than what is
+  // installed. Nothing of the package is in place before this holds.
+  std::array<unsigned char, 64> prehash{};
+  if (!stream.Prehash(prehash) && !PrehashOfFile(archive, prehash))
+    return {InstallResult::kPackageDamaged, "the package could not be read to check its signature"};
+  SignedRelease release;
+  std::string reason;
+  if (!CheckSignedRelease(signature, settings.packageKeys, prehash,
+                          Utf16ToUtf8(settings.product.productKey),
+                          InstalledSignedVersion(settings.product.UninstallKey()), release, reason))
+    return {InstallResult::kPackageDamaged, "signature refused: " + reason};
+  sink->StepDone("signature: valid, " + release.product + " version " + release.version);
+  signedVersion = release.version;
+  return {InstallResult::kSucceeded, std::string()};
+}
+
+bool InstallSession::OnSignatureTransfer(void* session, int64_t total, int64_t received, double) {
+  auto* self = static_cast<InstallSession*>(session);
+  if (self->Cancelled()) return false;
+  // A signature file is a few hundred bytes: anything larger is not one, and is not read on.
+  return total <= static_cast<int64_t>(kMaxSignatureFileSize) &&
+         received <= static_cast<int64_t>(kMaxSignatureFileSize);
+}
+
+InstallOutcome InstallSession::FetchSignature(HttpClient& client, const WString& target,
+                                              std::string& text) {
+  const std::string url = settings.packageUrl + ".minisig";
+  bool stored = false;
+  long status = 0;
+  auto attempt = [&](const std::string& nameServers) {
+    stored = client.DownloadFile(this, &OnSignatureTransfer, url.c_str(), nameServers, target);
+    status = client.LastDownload().status;
+    sink->StepDone(FormatString("signature download%s%s: %s", nameServers.empty() ? "" : " via ",
+                                nameServers.c_str(),
+                                stored ? "complete"
+                                       : (client.LastDownload().errorText.empty()
+                                              ? FormatString("HTTP %ld", status)
+                                              : client.LastDownload().errorText)
+                                             .c_str()));
+  };
+  attempt(std::string());
+  // Only when no server answered: an answer, even a refusal, is the server's word.
+  for (size_t i = 0; !stored && status == 0 && i < settings.fallbackNameServers.size() && !Cancelled();
+       ++i)
+    attempt(settings.fallbackNameServers[i]);
+  if (Cancelled()) return {InstallResult::kCancelled, std::string()};
+  if (!stored) {
+    if (status == 0) return {InstallResult::kDownloadFailed, "the package's signature could not be downloaded"};
+    return {InstallResult::kPackageDamaged,
+            FormatString("signature refused: the package's signature file is missing or too large (HTTP %ld)", status)};
+  }
+  const bool read = ReadSmallFile(target, text, kMaxSignatureFileSize);
+  DeleteFilePath(target);
+  if (!read) return {InstallResult::kPackageDamaged, "signature refused: the signature file is too large"};
   return {InstallResult::kSucceeded, std::string()};
 }
 
@@ -345,7 +408,7 @@ InstallOutcome InstallSession::Replace(InstallTransaction& transaction, const WS
                                                    context.installDir + u"main.ini")))
     return {InstallResult::kCannotWrite, "the journal could not be written"};
   const StepLog log = [this](const std::string& line) { sink->StepDone(line); };
-  const bool entry = WriteUninstallEntry(context, product, log);
+  const bool entry = WriteUninstallEntry(context, product, log, signedVersion);
   InstallPhaseReached("records");
   const bool record = entry && WriteInstallRecord(context, log);
   if (!entry || !record)

@@ -10,6 +10,7 @@
 #include "engine/install_sink.h"
 #include "sys/private_folder.h"
 
+class HttpClient;
 class InstallTransaction;
 class PackageDecoder;
 class PackageStream;
@@ -57,6 +58,11 @@ class InstallSession {
   // `decoder` decodes for `innerStream` (a framed one); a failed outcome, or kSucceeded.
   InstallOutcome Download(const WString& archive, PackageStream& stream,
                           PackageStream& innerStream, PackageDecoder& decoder);
+  // With the vendor's keys set: fetches the package's signature file (the package address
+  // followed by ".minisig", at most kMaxSignatureFileSize) into `text` before the package; a
+  // failed outcome, or kSucceeded.
+  InstallOutcome FetchSignature(HttpClient& client, const WString& target, std::string& text);
+  static bool OnSignatureTransfer(void* session, int64_t total, int64_t received, double speed);
   // Unpacks, swaps and records; the transaction is committed when it returns kSucceeded (and is
   // undone by its owner otherwise).
   InstallOutcome Replace(InstallTransaction& transaction, const WString& archive,
@@ -75,4 +81,6 @@ class InstallSession {
   // transaction with its backups and run folder.
   PrivateFolder download;
   std::unique_ptr<InstallTransaction> committed;
+  // The version the vendor's signature names; empty for a package not checked by signature.
+  std::string signedVersion;
 };

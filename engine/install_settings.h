@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/component_registration.h"
+#include "engine/package_signature.h"
 #include "net/name_server_lookup.h"
 #include "sys/text.h"
 
@@ -30,6 +31,9 @@ struct ProductSettings {
 struct InstallSettings {
   std::string packageUrl;
   std::string packageSha256;  // 64 lower-case hex digits, or empty: not checked
+  // The vendor's public keys: with any set, a package installs only with a valid signature by
+  // one of them (beside the pin, when that is set too). Empty: signatures are not checked.
+  std::vector<SigningKey> packageKeys;
   // One download attempt each, in order, after a first one with the system's resolver.
   std::vector<std::string> fallbackNameServers = FallbackNameServers();
   ProductSettings product;

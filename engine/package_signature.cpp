@@ -16,11 +16,9 @@ constexpr size_t kSignatureBytes = 2 + 8 + 64;  // algorithm, key id, signature
 constexpr char kUntrustedPrefix[] = "untrusted comment: ";
 constexpr char kTrustedPrefix[] = "trusted comment: ";
 
-// The library picks its implementations once; every call after the first only returns.
-bool SodiumReady() {
-  static const bool ready = sodium_init() >= 0;
-  return ready;
-}
+// sodium_init is left out on purpose: it only picks the fastest implementations of every
+// primitive (and seeds the random source), and calling it links all of them into the program.
+// Ed25519 verification and BLAKE2b need no initialisation; they run on the reference code.
 
 // Strict base64 of exactly `size` bytes.
 bool DecodeBase64(const std::string& text, unsigned char* out, size_t size) {
@@ -80,10 +78,6 @@ bool Field(const std::string& comment, const std::string& name, std::string& val
 
 bool ParseSigningKey(const std::string& base64, SigningKey& key, std::string& reason) {
   unsigned char bytes[kKeyBytes];
-  if (!SodiumReady()) {
-    reason = "the signature library could not start";
-    return false;
-  }
   if (!DecodeBase64(base64, bytes, sizeof bytes)) {
     reason = "a public key is not minisign's base64 key";
     return false;
@@ -115,7 +109,6 @@ bool ParseSigningKeys(const std::string& list, std::vector<SigningKey>& keys, st
 }
 
 PackagePrehash::PackagePrehash() {
-  SodiumReady();
   crypto_generichash_init(reinterpret_cast<crypto_generichash_state*>(state_), nullptr, 0, 64);
 }
 
@@ -147,10 +140,6 @@ bool PrehashOfFile(const WString& path, std::array<unsigned char, 64>& digest) {
 bool VerifyPackageSignature(const std::string& text, const std::vector<SigningKey>& keys,
                             const std::array<unsigned char, 64>& prehash, SignedRelease& release,
                             std::string& reason) {
-  if (!SodiumReady()) {
-    reason = "the signature library could not start";
-    return false;
-  }
   if (text.empty()) {
     reason = "the signature file is empty";
     return false;

@@ -1,6 +1,7 @@
 #include "engine/records_backup.h"
 
 #include "engine/install_journal.h"
+#include "engine/signed_release.h"
 #include "sys/file_system.h"
 #include "sys/file_tree.h"
 #include "sys/registry.h"
@@ -11,8 +12,8 @@ constexpr size_t kMaxIniSize = 1 << 20;
 
 }  // namespace
 
-const char* const kUninstallValueNames[5] = {"DisplayName", "UninstallString", "DisplayIcon",
-                                             "DisplayVersion", "Publisher"};
+const char* const kUninstallValueNames[6] = {"DisplayName", "UninstallString", "DisplayIcon",
+                                             "DisplayVersion", "Publisher", kSignedVersionValue};
 
 RecordsBackup RecordsBackup::Take(const std::string& uninstallKey, const WString& iniPath) {
   RecordsBackup backup;

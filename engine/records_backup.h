@@ -30,5 +30,6 @@ struct RecordsBackup {
   static bool Parse(const std::string& text, RecordsBackup& backup);
 };
 
-// The names of the Uninstall entry's values, in the order they are written.
-extern const char* const kUninstallValueNames[5];
+// The names of the Uninstall entry's values, in the order they are written; the last, the signed
+// version, only for signed packages.
+extern const char* const kUninstallValueNames[6];
