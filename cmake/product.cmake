@@ -89,3 +89,27 @@ if(QH_PACKAGE_SHA256 AND NOT qh_pin_length EQUAL 64)
   message(FATAL_ERROR "QH_PACKAGE_SHA256 must be 64 hexadecimal digits")
 endif()
 string(TOLOWER "${QH_PACKAGE_SHA256}" QH_PACKAGE_SHA256_LOWER)
+
+# The vendor's minisign public keys, comma-separated (the second line of each minisign .pub file,
+# "RW" and 54 more base64 digits). With any set, a package installs only with a valid signature
+# by one of them; more than one lets a new key take over while packages signed by the old one
+# are still served.
+set(QH_PACKAGE_PUBLIC_KEYS "" CACHE STRING "minisign public keys that may sign the package, comma-separated (empty: not checked)")
+set(QH_PACKAGE_PUBLIC_KEYS_CHECKED "")
+string(REPLACE "," ";" qh_key_list "${QH_PACKAGE_PUBLIC_KEYS}")
+foreach(qh_key IN LISTS qh_key_list)
+  string(STRIP "${qh_key}" qh_key)
+  if(qh_key STREQUAL "")
+    continue()
+  endif()
+  # "RW" and a digit of Q-f decode to "Ed", the Ed25519 key's algorithm.
+  if(NOT qh_key MATCHES "^RW[Q-Za-f][A-Za-z0-9+/]+$")
+    message(FATAL_ERROR "QH_PACKAGE_PUBLIC_KEYS: \"${qh_key}\" is not a minisign public key (RW...)")
+  endif()
+  string(LENGTH "${qh_key}" qh_key_length)
+  if(NOT qh_key_length EQUAL 56)
+    message(FATAL_ERROR "QH_PACKAGE_PUBLIC_KEYS: \"${qh_key}\" is not a minisign public key (56 characters)")
+  endif()
+  list(APPEND QH_PACKAGE_PUBLIC_KEYS_CHECKED "${qh_key}")
+endforeach()
+list(JOIN QH_PACKAGE_PUBLIC_KEYS_CHECKED "," QH_PACKAGE_PUBLIC_KEYS_CHECKED)

@@ -26,6 +26,12 @@ InstallSettings InstallerSettings() {
   InstallSettings settings;
   settings.packageUrl = PackageUrlOverride().empty() ? kPackageUrl : PackageUrlOverride();
   settings.packageSha256 = kPackageSha256;
+  std::string reason;
+  if (!ParseSigningKeys(kPackagePublicKeys, settings.packageKeys, reason)) {
+    // The build checked the keys; should one still not parse, nothing may install unchecked: a
+    // key no signature names refuses every package.
+    settings.packageKeys.assign(1, SigningKey());
+  }
   settings.product = ProductSettings{kProductKey,   kDisplayName,      kDisplayNameAnsi,
                                      kUninstallKeyRoot, kProductVersion, kPublisher,
                                      kMainExe,      kMainExeAnsi,      kMainExe64,

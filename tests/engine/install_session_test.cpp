@@ -29,6 +29,7 @@
 #include "sys/registry.h"
 #include "sys/sha256.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/engine/minisign_signer.h"
 #include "tests/engine/raw_zip.h"
 #include "tests/engine/test_platform.h"
 #include "tests/engine/zstd_frame.h"
@@ -1371,4 +1372,125 @@ TEST_F(InstallSessionTest, ToolsPackageInstallsItsFolder) {
   EXPECT_EQ(tree, Tree(folder + u"product" + sep));
   EXPECT_EQ(tree.count("翻译/语言/简体中文/界面.qm"), 1u);
   for (const WString& path : served) DeleteFilePath(path);
+}
+
+// Packages signed by the vendor. A signed install of version 2.0 comes first; each refused
+// package leaves it byte for byte with its records (the signed version among them) and nothing
+// of the run beside it. Then the same version repairs and a newer one upgrades; an older one is
+// refused over it.
+TEST_F(ReinstallTest, SignedPackagesInstallOnlyWithAValidSignature) {
+  namespace signer = minisign_signer;
+  const std::string product = "product:" + Utf16ToUtf8(kProductKey);
+  std::string reason;
+  ASSERT_TRUE(ParseSigningKeys(signer::PublicKey("a"), settings.packageKeys, reason)) << reason;
+  settings.launchProduct = false;
+  // Serves `package`, with `signature` beside it unless that is null; returns the target.
+  auto serve = [&](const std::string& package, const std::string* signature) {
+    const std::string name = "signed-" + RandomTag() + ".zip";
+    const WString path = test_server::PackagesFolder() + Utf8ToUtf16(name);
+    EXPECT_TRUE(WriteWholeFile(path, package));
+    served.push_back(path);
+    if (signature) {
+      EXPECT_TRUE(WriteWholeFile(path + u".minisig", *signature));
+      served.push_back(path + u".minisig");
+    }
+    return "/package/" + name;
+  };
+  auto zipOf = [&](char which) {
+    const WString path = scratch.path + u"made.zip";
+    EXPECT_TRUE(MakeZip(path, Version(which)));
+    return ReadWholeFile(path);
+  };
+
+  const std::string packageA = zipOf('A');
+  std::string signatureA = signer::Sign("a", packageA, product + " version:2.0");
+  settings.packageUrl = test_server::Url(serve(packageA, &signatureA));
+  RecordingSink first("/signed-a-" + RandomTag());
+  ASSERT_EQ(InstallSession(context, settings).Run(first), InstallResult::kSucceeded);
+  EXPECT_NE(first.Note("signature: valid"), "");
+  EXPECT_EQ(UninstallValue("DisplayVersion"), "2.0");
+  EXPECT_EQ(UninstallValue("SignedVersion"), "2.0");
+  const InstalledState before = State();
+
+  const std::string packageB = zipOf('B');
+  std::string flipped = packageB;
+  flipped[flipped.size() / 2] ^= 0x01;
+  std::string signatureB = signer::Sign("a", packageB, product + " version:2.1");
+  std::string crlf;
+  for (char c : signatureB) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  std::string edited = signatureB;
+  edited.replace(edited.find("version:2.1"), 11, "version:9.1");
+  const std::string empty;
+  const std::string huge(64 * 1024, 'A');
+  struct Case {
+    const char* name;
+    const std::string& package;
+    std::string signature;
+    bool served;   // false: no .minisig (404)
+    const char* note;  // the log's reason
+  } refused[] = {
+      {"one flipped byte of the package", flipped, signatureB, true, "does not match the package"},
+      {"another key", packageB, signer::Sign("b", packageB, product + " version:2.1"), true,
+       "unknown key"},
+      {"the comment edited", packageB, edited, true, "trusted comment was changed"},
+      {"another product", packageB, signer::Sign("a", packageB, "product:other version:2.1"), true,
+       "another product (other)"},
+      {"an older version", packageB, signer::Sign("a", packageB, product + " version:1.9.9"), true,
+       "older than the installed 2.0"},
+      {"no version", packageB, signer::Sign("a", packageB, product), true, "no valid version"},
+      {"legacy unhashed form", packageB, signer::Sign("a", packageB, product + " version:2.1", true),
+       true, "legacy"},
+      {"empty .minisig", packageB, empty, true, "is empty"},
+      {"huge .minisig", packageB, huge, true, "missing or too large"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    const std::string target = serve(c.package, c.served ? &c.signature : nullptr);
+    settings.packageUrl = test_server::Url(target);
+    RecordingSink sink("/signed-refused-" + RandomTag());
+    EXPECT_EQ(InstallSession(context, settings).Run(sink), InstallResult::kPackageDamaged);
+    EXPECT_NE(sink.Note("signature refused").find(c.note), std::string::npos) << sink.Note("signature refused");
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(UninstallValue("SignedVersion"), "2.0");
+    WString parent = context.installDir.substr(0, context.installDir.size() - 1);
+    parent = parent.substr(0, parent.find_last_of(u"\\/") + 1);
+    EXPECT_EQ(FolderNames(parent), kBesideInstallFolder);
+    EXPECT_TRUE(FolderNames(folders.temporary).empty());
+    ExpectEvents(sink.prefix, {"error"});
+  }
+
+  // No signature at all: refused before the package is asked for.
+  {
+    const std::string target = serve(packageB, nullptr);
+    settings.packageUrl = test_server::Url(target);
+    RecordingSink sink("/signed-missing-" + RandomTag());
+    EXPECT_EQ(InstallSession(context, settings).Run(sink), InstallResult::kPackageDamaged);
+    EXPECT_NE(sink.Note("signature refused").find("HTTP 404"), std::string::npos) << sink.Note("signature refused");
+    EXPECT_EQ(test_server::Hits(target + ".minisig"), 1);
+    EXPECT_EQ(test_server::Hits(target), 0);
+    EXPECT_EQ(State(), before);
+  }
+
+  // The same version again repairs; CRLF line ends and a second key, the one that signed, do not
+  // matter; an older version is then refused over the newer one.
+  settings.packageUrl = test_server::Url(serve(packageA, &signatureA));
+  RecordingSink repair("/signed-repair-" + RandomTag());
+  EXPECT_EQ(InstallSession(context, settings).Run(repair), InstallResult::kSucceeded);
+  EXPECT_EQ(UninstallValue("SignedVersion"), "2.0");
+
+  std::vector<SigningKey> second;
+  ASSERT_TRUE(ParseSigningKeys(signer::PublicKey("b") + "," + signer::PublicKey("a"), second, reason));
+  settings.packageKeys = second;
+  settings.packageUrl = test_server::Url(serve(packageB, &crlf));
+  RecordingSink upgrade("/signed-b-" + RandomTag());
+  EXPECT_EQ(InstallSession(context, settings).Run(upgrade), InstallResult::kSucceeded);
+  EXPECT_EQ(UninstallValue("DisplayVersion"), "2.1");
+  EXPECT_EQ(UninstallValue("SignedVersion"), "2.1");
+  EXPECT_EQ(ReadWholeFile(context.installDir + u"only-B.txt"), std::string(300, 'B'));
+
+  settings.packageUrl = test_server::Url(serve(packageA, &signatureA));
+  RecordingSink rollback("/signed-rollback-" + RandomTag());
+  EXPECT_EQ(InstallSession(context, settings).Run(rollback), InstallResult::kPackageDamaged);
+  EXPECT_NE(rollback.Note("signature refused").find("older than the installed 2.1"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(context.installDir + u"only-B.txt"), std::string(300, 'B'));
 }
