@@ -140,5 +140,58 @@ class Written(unittest.TestCase):
                     self.assertEqual(package.read(chinese), PRODUCT["文档/说明.txt"])
 
 
+class Signing(unittest.TestCase):
+    # The key pair the tool makes signs the packages it writes; Debian's minisign verifies them and
+    # reads the trusted comment the installer checks.
+    def test_a_new_key_signs_packages_that_minisign_verifies(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            keys = os.path.join(scratch, "keys")
+            made = run("--new-key", keys, "--no-password")
+            self.assertEqual(made.returncode, 0, made.stderr)
+            with open(os.path.join(keys, "minisign.pub"), encoding="ascii") as f:
+                public = f.read().splitlines()[1]
+            with open(os.path.join(keys, "minisign.key"), encoding="ascii") as f:
+                secret = f.read().splitlines()[1]
+            self.assertIn("-DQH_PACKAGE_PUBLIC_KEYS=" + public, made.stdout)
+            again = run("--new-key", keys, "--no-password")
+            self.assertEqual(again.returncode, 1)
+            self.assertIn("never overwritten", again.stderr)
+
+            folder = os.path.join(scratch, "product")
+            make_folder(folder, PRODUCT)
+            for kind in ("zstd", "zip"):
+                with self.subTest(kind):
+                    out = os.path.join(scratch, "package." + kind)
+                    extra = ["--zip"] if kind == "zip" else []
+                    result = run(*extra, "--sign", os.path.join(keys, "minisign.key"),
+                                 "--version", "1.25.7.0", folder, out)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    for text in (made.stdout, made.stderr, result.stdout, result.stderr):
+                        self.assertNotIn(secret[20:60], text)
+                    checked = subprocess.run(["minisign", "-V", "-P", public, "-m", out],
+                                             capture_output=True, text=True)
+                    self.assertEqual(checked.returncode, 0, checked.stderr)
+                    self.assertIn("Trusted comment: product:QHPDFConverter version:1.25.7.0",
+                                  checked.stdout)
+                    # A package made again without signing loses the old signature.
+                    unsigned = run(*extra, folder, out)
+                    self.assertEqual(unsigned.returncode, 0, unsigned.stderr)
+                    self.assertFalse(os.path.exists(out + ".minisig"))
+
+    def test_signing_needs_a_version_of_dotted_numbers(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            folder = os.path.join(scratch, "product")
+            make_folder(folder, PRODUCT)
+            out = os.path.join(scratch, "package.zst")
+            for version in (None, "1.x", "v1", "1..2", ""):
+                with self.subTest(version):
+                    args = ["--sign", os.path.join(scratch, "none.key")]
+                    if version is not None:
+                        args += ["--version", version]
+                    result = run(*args, folder, out)
+                    self.assertEqual(result.returncode, 2, result.stderr)
+                    self.assertFalse(os.path.exists(out))
+
+
 if __name__ == "__main__":
     unittest.main()
