@@ -1,5 +1,7 @@
 #include "engine/install_session.h"
 
+#include <algorithm>
+
 #include "engine/extract_package.h"
 #include "engine/file_crc.h"
 #include "engine/install_phase_hook.h"
@@ -296,7 +298,9 @@ bool InstallSession::OnSignatureTransfer(void* session, int64_t total, int64_t r
 
 InstallOutcome InstallSession::FetchSignature(HttpClient& client, const WString& target,
                                               std::string& text) {
-  const std::string url = settings.packageUrl + ".minisig";
+  // Beside the package: its path followed by ".minisig", its query (a download token) kept.
+  std::string url = settings.packageUrl;
+  url.insert(std::min(url.find_first_of("?#"), url.size()), ".minisig");
   bool stored = false;
   long status = 0;
   auto attempt = [&](const std::string& nameServers) {

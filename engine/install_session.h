@@ -58,8 +58,8 @@ class InstallSession {
   // `decoder` decodes for `innerStream` (a framed one); a failed outcome, or kSucceeded.
   InstallOutcome Download(const WString& archive, PackageStream& stream,
                           PackageStream& innerStream, PackageDecoder& decoder);
-  // With the vendor's keys set: fetches the package's signature file (the package address
-  // followed by ".minisig", at most kMaxSignatureFileSize) into `text` before the package; a
+  // With the vendor's keys set: fetches the package's signature file (the package's path
+  // followed by ".minisig", its query kept; at most kMaxSignatureFileSize) into `text` before the package; a
   // failed outcome, or kSucceeded.
   InstallOutcome FetchSignature(HttpClient& client, const WString& target, std::string& text);
   static bool OnSignatureTransfer(void* session, int64_t total, int64_t received, double speed);

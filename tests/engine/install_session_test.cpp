@@ -1107,8 +1107,16 @@ TEST_F(InstallSessionTest, DroppedTransferEndsWhole) {
       // The digest taken while the package arrived (or, started again, of the whole file) is
       // the pinned one.
       settings.packageSha256 = Sha256OfFile(served.back());
+      // Signed too: the BLAKE2b taken alike verifies. The signature's address keeps the query.
+      std::string reason;
+      ASSERT_TRUE(ParseSigningKeys(minisign_signer::PublicKey("a"), settings.packageKeys, reason));
+      const std::string version = "1." + std::to_string(run);
+      served.push_back(served.back() + u".minisig");
+      ASSERT_TRUE(WriteWholeFile(served.back(), minisign_signer::Sign("a", package.bytes,
+          "product:" + Utf16ToUtf8(kProductKey) + " version:" + version)));
       RecordingSink sink("/stream-drop-" + RandomTag());
       EXPECT_TRUE(Installed(InstallSession(context, settings).Run(sink)));
+      EXPECT_EQ(sink.Note("signature: valid"), "signature: valid, " + Utf16ToUtf8(kProductKey) + " version " + version);
       EXPECT_EQ(sink.attempts.size(), 2u);
       EXPECT_NE(sink.Note(c.streamNote), "");
       const long long sent = test_server::Sent(target);
