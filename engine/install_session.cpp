@@ -321,7 +321,14 @@ InstallOutcome InstallSession::FetchSignature(HttpClient& client, const WString&
     attempt(settings.fallbackNameServers[i]);
   if (Cancelled()) return {InstallResult::kCancelled, std::string()};
   if (!stored) {
-    if (status == 0) return {InstallResult::kDownloadFailed, "the package's signature could not be downloaded"};
+    // No answer, or a server failing for now, is a download that failed; any other answer says
+    // the package has no signature there.
+    if (status == 0)
+      return {InstallResult::kDownloadFailed,
+              "the package's signature could not be downloaded: " + client.LastDownload().errorText};
+    if (status >= 500)
+      return {InstallResult::kDownloadFailed,
+              FormatString("the package's signature could not be downloaded (HTTP %ld)", status)};
     return {InstallResult::kPackageDamaged,
             FormatString("signature refused: the package's signature file is missing or too large (HTTP %ld)", status)};
   }
