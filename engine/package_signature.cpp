@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "sys/open_file.h"
+#include "sys/text.h"
 
 static_assert(sizeof(crypto_generichash_blake2b_state) <= 384, "PackagePrehash's state is too small");
 
@@ -28,21 +29,6 @@ bool DecodeBase64(const std::string& text, unsigned char* out, size_t size) {
                         sodium_base64_VARIANT_ORIGINAL) != 0)
     return false;
   return written == size && end == text.data() + text.size();
-}
-
-// Splits the file into its lines, each without its end (LF or CRLF).
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
 }
 
 bool StartsWith(const std::string& text, const char* prefix) {
@@ -148,7 +134,7 @@ bool VerifyPackageSignature(const std::string& text, const std::vector<SigningKe
     reason = "the signature file is too large";
     return false;
   }
-  std::vector<std::string> lines = Lines(text);
+  std::vector<std::string> lines = SplitLines(text);
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   if (lines.size() != 4 || !StartsWith(lines[0], kUntrustedPrefix) ||
       !StartsWith(lines[2], kTrustedPrefix)) {

@@ -1,6 +1,7 @@
 #include "sys/text.h"
 
 #include <cstdio>
+#include <utility>
 
 std::string FormatString(const char* format, ...) {
   va_list args;
@@ -251,6 +252,19 @@ std::vector<WString> SplitByDelimiter(const WString& text, const WString& delimi
 
 std::vector<std::string> SplitByDelimiter(const std::string& text, const std::string& delimiter) {
   return PiecesOf(text, delimiter);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
 }
 
 WString InstallerNameField(const WString& name, int field) {

@@ -45,6 +45,9 @@ void LowerAscii(WString& text);
 std::vector<WString> SplitByDelimiter(const WString& text, const WString& delimiter);
 std::vector<std::string> SplitByDelimiter(const std::string& text, const std::string& delimiter);
 
+// The lines of a text, each without its end (LF or CRLF); an empty text has none.
+std::vector<std::string> SplitLines(const std::string& text);
+
 // Field `field` (counted from 1) of the lower-cased, "_"-separated name, or "empty".
 WString InstallerNameField(const WString& name, int field);
 

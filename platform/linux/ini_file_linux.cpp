@@ -10,6 +10,7 @@
 #include "platform/linux/native_path.h"
 #include "platform/linux/whole_file.h"
 #include "sys/ini_file.h"
+#include "sys/text.h"
 
 namespace {
 
@@ -66,15 +67,7 @@ bool WriteIniString(const WString& section, const WString& key, const WString& v
   ReadWholeNativeFile(file, text);  // a file that is missing (or unreadable) has no lines to keep
   const std::string eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
 
-  std::vector<std::string> lines;
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
+  std::vector<std::string> lines = SplitLines(text);
 
   bool inSection = false, done = false;
   size_t insertAt = std::string::npos;  // after the section's last non-blank line

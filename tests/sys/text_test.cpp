@@ -104,6 +104,14 @@ TEST(SplitByDelimiter, Cases) {
   EXPECT_EQ(SplitByDelimiter(std::string("\n"), "\n"), N{""});
 }
 
+TEST(SplitLines, EndsOfEitherKindAreTakenOff) {
+  using N = std::vector<std::string>;
+  EXPECT_EQ(SplitLines(""), N{});
+  EXPECT_EQ(SplitLines("a\r\n\r\nb\r\n"), (N{"a", "", "b"}));
+  EXPECT_EQ(SplitLines("a\nb\r\nc"), (N{"a", "b", "c"}));
+  EXPECT_EQ(SplitLines("a\rb\n"), N{"a\rb"});  // a lone CR is no line end
+}
+
 TEST(ParseDecimal32, Cases) {
   struct Case {
     const char* text;
