@@ -1,5 +1,8 @@
 #include "engine/install_records.h"
 
+#include <cstdint>
+#include <string>
+
 #include "engine/records_backup.h"
 #include "engine/signed_release.h"
 #include "sys/ini_file.h"
@@ -29,6 +32,17 @@ bool WriteUninstallEntry(const InstallContext& context, const ProductSettings& p
     LogStep(log, FormatString("registry HKCU\\%s %s: %s", key.c_str(), kSignedVersionValue,
                               Outcome(ok)));
     all = all && ok;
+  } else {
+    // An unsigned package replaces whatever was signed before: the entry no longer claims that
+    // version, nor bounds later signed packages by it (the backup puts it back on an undo).
+    uint32_t type = 0;
+    std::string bytes;
+    if (user.ReadRaw(key, kSignedVersionValue, type, bytes)) {
+      const bool ok = user.DeleteValue(key, kSignedVersionValue);
+      LogStep(log, FormatString("registry HKCU\\%s %s: %s", key.c_str(), kSignedVersionValue,
+                                ok ? "removed" : "could not be removed"));
+      all = all && ok;
+    }
   }
   // The entry is on the disk before the run may say it is committed.
   if (all && !user.Flush(key)) {

@@ -31,5 +31,5 @@ struct RecordsBackup {
 };
 
 // The names of the Uninstall entry's values, in the order they are written; the last, the signed
-// version, only for signed packages.
+// version, is written for signed packages and removed for others.
 extern const char* const kUninstallValueNames[6];

@@ -20,6 +20,8 @@
 #include "engine/install_session.h"
 #include "engine/install_transaction.h"
 #include "engine/installed_files.h"
+#include "engine/records_backup.h"
+#include "engine/signed_release.h"
 #include "engine/shortcuts.h"
 #include "net/http_client.h"
 #include "net/statistics.h"
@@ -509,6 +511,7 @@ struct InstalledState {
 void PrintTo(const InstalledState& state, std::ostream* out) {
   for (const auto& [name, bytes] : state.files) *out << "\n  " << name << " (" << bytes.size() << ")";
   for (const auto& folder : state.folders) *out << "\n  " << folder << "/";
+  for (const auto& [name, value] : state.uninstallValues) *out << "\n  " << name << " = " << value;
 }
 
 // How a reinstall over version A is made to fail.
@@ -606,8 +609,15 @@ class ReinstallFixture : public InstallFixture {
         state.files[name] = ReadWholeFile(Utf8ToUtf16(it->path().u8string()));
     }
     std::sort(state.folders.begin(), state.folders.end());
-    for (const char* name : {"DisplayName", "UninstallString", "DisplayIcon", "DisplayVersion", "Publisher"})
-      state.uninstallValues[name] = UninstallValue(name);
+    // Each value of the entry as stored: its type and bytes, or that it is missing.
+    const RegistryRoot user(RegistryHive::kCurrentUser);
+    for (const char* name : kUninstallValueNames) {
+      uint32_t type = 0;
+      std::string bytes;
+      state.uninstallValues[name] = user.ReadRaw(UninstallKey(), name, type, bytes)
+                                        ? std::to_string(type) + ":" + bytes
+                                        : std::string("missing");
+    }
     return state;
   }
 
@@ -1501,4 +1511,86 @@ TEST_F(ReinstallTest, SignedPackagesInstallOnlyWithAValidSignature) {
   EXPECT_EQ(InstallSession(context, settings).Run(rollback), InstallResult::kPackageDamaged);
   EXPECT_NE(rollback.Note("signature refused").find("older than the installed 2.1"), std::string::npos);
   EXPECT_EQ(ReadWholeFile(context.installDir + u"only-B.txt"), std::string(300, 'B'));
+}
+
+// An install without a signature (an installer built without keys) over a signed one: the entry
+// no longer claims the signed version, so "DisplayVersion" is the profile's and "SignedVersion"
+// goes, and the next signed package has no floor. An undo puts the entry back byte for byte,
+// whichever way the run changed "SignedVersion". The runs follow each other; a failing one finds
+// main.ini a folder, so that the entry is written and then undone.
+TEST_F(ReinstallTest, UnsignedInstallOverASignedOneDropsTheSignedVersion) {
+  const std::string product = "product:" + Utf16ToUtf8(kProductKey);
+  std::vector<SigningKey> keys;
+  std::string reason;
+  ASSERT_TRUE(ParseSigningKeys(minisign_signer::PublicKey("a"), keys, reason)) << reason;
+  settings.launchProduct = false;
+  struct Run {
+    const char* name;
+    char package;
+    const char* signedAs;  // the signature's version; null: an installer without keys
+    bool recordFails;
+    InstallResult result;
+    const char* displayVersion;  // after the run; null: the profile's
+    const char* signedVersion;   // after the run; null: no value
+    const char* note;  // a line of the run's log holds it
+  } runs[] = {
+      {"signed 2.0", 'A', "2.0", false, InstallResult::kSucceeded, "2.0", "2.0", "signature: valid"},
+      {"unsigned, undone", 'B', nullptr, true, InstallResult::kCannotWrite, "2.0", "2.0",
+       "SignedVersion: removed"},
+      {"unsigned", 'B', nullptr, false, InstallResult::kSucceeded, nullptr, nullptr,
+       "SignedVersion: removed"},
+      {"unsigned again", 'A', nullptr, false, InstallResult::kSucceeded, nullptr, nullptr,
+       "DisplayVersion: written"},
+      {"signed 1.5 with no floor, undone", 'B', "1.5", true, InstallResult::kCannotWrite, nullptr,
+       nullptr, "SignedVersion: written"},
+      {"signed 1.5 with no floor", 'B', "1.5", false, InstallResult::kSucceeded, "1.5", "1.5",
+       "SignedVersion: written"},
+      {"signed 1.4 under the new floor", 'A', "1.4", false, InstallResult::kPackageDamaged, "1.5",
+       "1.5", "older than the installed 1.5"},
+  };
+  auto stored = [](const char* text) { return std::to_string(kRegSz) + ":" + text + '\0'; };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.name);
+    const std::string name = "unsigned-over-" + RandomTag() + ".zip";
+    const WString path = test_server::PackagesFolder() + Utf8ToUtf16(name);
+    ASSERT_TRUE(MakeZip(path, Version(run.package)));
+    served.push_back(path);
+    settings.packageKeys.clear();
+    if (run.signedAs) {
+      settings.packageKeys = keys;
+      served.push_back(path + u".minisig");
+      ASSERT_TRUE(WriteWholeFile(served.back(), minisign_signer::Sign("a", ReadWholeFile(path),
+          product + " version:" + run.signedAs)));
+    }
+    settings.packageUrl = test_server::Url("/package/" + name);
+    const WString record = context.installDir + u"main.ini";
+    const std::string recordBytes = ReadWholeFile(record);
+    if (run.recordFails) {
+      ASSERT_TRUE(DeleteFilePath(record));
+      fs::create_directories(fs::path(record + sep + u"inside"));
+    }
+    const InstalledState before = State();
+    RecordingSink sink("/unsigned-over-" + RandomTag());
+    EXPECT_EQ(InstallSession(context, settings).Run(sink), run.result);
+    const std::vector<std::string> notes = sink.Notes();
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [&](const std::string& note) {
+      return note.find(run.note) != std::string::npos;
+    })) << run.note;
+    const InstalledState after = State();
+    if (run.result != InstallResult::kSucceeded) {
+      EXPECT_EQ(after, before);
+    } else {
+      EXPECT_EQ(ReadWholeFile(context.installDir + u"only-" + Utf8ToUtf16(std::string(1, run.package)) + u".txt"),
+                std::string(300, run.package));
+    }
+    EXPECT_EQ(after.uninstallValues.at("DisplayVersion"),
+              stored(run.displayVersion ? run.displayVersion : kProductVersion));
+    EXPECT_EQ(after.uninstallValues.at(kSignedVersionValue),
+              run.signedVersion ? stored(run.signedVersion) : std::string("missing"));
+    EXPECT_EQ(after.uninstallValues.at("DisplayName"), stored(kDisplayNameAnsi));
+    if (run.recordFails) {
+      fs::remove_all(fs::path(record));
+      ASSERT_TRUE(WriteWholeFile(record, recordBytes));
+    }
+  }
 }
