@@ -626,8 +626,10 @@ def all_cases(target):
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     import command_line_cases
     import product_cases
+    import signed_cases
     import wizard_cases
-    return cases + wizard_cases.cases(target) + command_line_cases.cases(target) + product_cases.cases(target)
+    return (cases + wizard_cases.cases(target) + command_line_cases.cases(target) +
+            product_cases.cases(target) + signed_cases.cases(target))
 
 
 def start_compositor(work):
