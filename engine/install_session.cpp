@@ -219,11 +219,15 @@ InstallOutcome InstallSession::Download(const WString& archive, PackageStream& s
   HttpClient client;
   if (settings.stallSeconds > 0) client.SetStallSeconds(settings.stallSeconds);
   if (settings.lowSpeedSeconds > 0) client.SetLowSpeedSeconds(settings.lowSpeedSeconds);
-  // A package without its signature is not worth downloading.
+  // A package without a signature that may pass is not worth downloading.
   std::string signature;
   if (!settings.packageKeys.empty()) {
     const InstallOutcome fetched = FetchSignature(client, archive + u".minisig", signature);
     if (fetched.result != InstallResult::kSucceeded) return fetched;
+    std::string reason;
+    if (!CheckSignatureFile(signature, settings.packageKeys, Utf16ToUtf8(settings.product.productKey),
+                            InstalledSignedVersion(settings.product.UninstallKey()), reason))
+      return {InstallResult::kPackageDamaged, "signature refused: " + reason};
   }
   if (settings.unpackWhileDownloading) {
     client.SetBlockWritten([&](int64_t size, bool fromZero) {

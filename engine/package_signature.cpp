@@ -123,9 +123,8 @@ bool PrehashOfFile(const WString& path, std::array<unsigned char, 64>& digest) {
   return readWhole;
 }
 
-bool VerifyPackageSignature(const std::string& text, const std::vector<SigningKey>& keys,
-                            const std::array<unsigned char, 64>& prehash, SignedRelease& release,
-                            std::string& reason) {
+bool ReadPackageSignature(const std::string& text, const std::vector<SigningKey>& keys,
+                          PackageSignature& parsed, std::string& reason) {
   if (text.empty()) {
     reason = "the signature file is empty";
     return false;
@@ -164,28 +163,42 @@ bool VerifyPackageSignature(const std::string& text, const std::vector<SigningKe
     return false;
   }
   const unsigned char* value = signature + 10;
-  if (crypto_sign_verify_detached(value, prehash.data(), prehash.size(), signer->key.data()) != 0) {
-    reason = "the package's signature does not match the package";
-    return false;
-  }
-  // The global signature covers the signature and the trusted comment together.
+  // The global signature covers the signature and the trusted comment together: an edit of either
+  // breaks it, and it is checked without the package.
   const std::string comment = lines[2].substr(std::strlen(kTrustedPrefix));
   std::string covered(reinterpret_cast<const char*>(value), crypto_sign_BYTES);
   covered += comment;
   if (crypto_sign_verify_detached(global, reinterpret_cast<const unsigned char*>(covered.data()),
                                   covered.size(), signer->key.data()) != 0) {
-    reason = "the signature's trusted comment was changed";
+    reason = "the signature or its trusted comment was changed";
     return false;
   }
   std::vector<uint32_t> parts;
-  if (!Field(comment, "product", release.product)) {
+  if (!Field(comment, "product", parsed.release.product)) {
     reason = "the signature's trusted comment names no single product";
     return false;
   }
-  if (!Field(comment, "version", release.version) || !ParseVersion(release.version, parts)) {
+  if (!Field(comment, "version", parsed.release.version) ||
+      !ParseVersion(parsed.release.version, parts)) {
     reason = "the signature's trusted comment holds no valid version";
     return false;
   }
+  parsed.signer = *signer;
+  std::memcpy(parsed.value.data(), value, parsed.value.size());
+  return true;
+}
+
+bool VerifyPackageSignature(const std::string& text, const std::vector<SigningKey>& keys,
+                            const std::array<unsigned char, 64>& prehash, SignedRelease& release,
+                            std::string& reason) {
+  PackageSignature parsed;
+  if (!ReadPackageSignature(text, keys, parsed, reason)) return false;
+  if (crypto_sign_verify_detached(parsed.value.data(), prehash.data(), prehash.size(),
+                                  parsed.signer.key.data()) != 0) {
+    reason = "the package's signature does not match the package";
+    return false;
+  }
+  release = parsed.release;
   return true;
 }
 

@@ -48,9 +48,21 @@ struct SignedRelease {
   std::string version;  // dotted numbers
 };
 
-// Checks the signature file `text` for the package whose BLAKE2b-512 is `prehash`: its form, the
-// key id against `keys`, the signature, the global signature over the trusted comment, and the
-// trusted comment's product and version fields. False with the reason for anything else.
+// A signature file checked as far as it can be without the package.
+struct PackageSignature {
+  SigningKey signer;                      // the configured key that it names
+  std::array<unsigned char, 64> value{};  // Ed25519 over the package's BLAKE2b-512
+  SignedRelease release;
+};
+
+// Checks the signature file `text` without the package: its form, the key id against `keys`, the
+// global signature over the trusted comment, and the trusted comment's product and version
+// fields. False with the reason for anything else. A file that fails here is refused before the
+// package is downloaded.
+bool ReadPackageSignature(const std::string& text, const std::vector<SigningKey>& keys,
+                          PackageSignature& parsed, std::string& reason);
+
+// ReadPackageSignature, then the signature over the package whose BLAKE2b-512 is `prehash`.
 bool VerifyPackageSignature(const std::string& text, const std::vector<SigningKey>& keys,
                             const std::array<unsigned char, 64>& prehash, SignedRelease& release,
                             std::string& reason);

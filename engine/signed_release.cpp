@@ -14,11 +14,11 @@ std::string InstalledSignedVersion(const std::string& uninstallKey) {
   return text;
 }
 
-bool CheckSignedRelease(const std::string& signatureText, const std::vector<SigningKey>& keys,
-                        const std::array<unsigned char, 64>& prehash, const std::string& productKey,
-                        const std::string& installedVersion, SignedRelease& release,
-                        std::string& reason) {
-  if (!VerifyPackageSignature(signatureText, keys, prehash, release, reason)) return false;
+namespace {
+
+// This product, and a version no older than the installed one.
+bool MayReplace(const SignedRelease& release, const std::string& productKey,
+                const std::string& installedVersion, std::string& reason) {
   if (release.product != productKey) {
     reason = "the package is signed for another product (" + release.product + ")";
     return false;
@@ -33,4 +33,22 @@ bool CheckSignedRelease(const std::string& signatureText, const std::vector<Sign
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool CheckSignatureFile(const std::string& signatureText, const std::vector<SigningKey>& keys,
+                        const std::string& productKey, const std::string& installedVersion,
+                        std::string& reason) {
+  PackageSignature parsed;
+  return ReadPackageSignature(signatureText, keys, parsed, reason) &&
+         MayReplace(parsed.release, productKey, installedVersion, reason);
+}
+
+bool CheckSignedRelease(const std::string& signatureText, const std::vector<SigningKey>& keys,
+                        const std::array<unsigned char, 64>& prehash, const std::string& productKey,
+                        const std::string& installedVersion, SignedRelease& release,
+                        std::string& reason) {
+  return VerifyPackageSignature(signatureText, keys, prehash, release, reason) &&
+         MayReplace(release, productKey, installedVersion, reason);
 }

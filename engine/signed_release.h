@@ -16,6 +16,12 @@ extern const char kSignedVersionValue[];
 // The signed version recorded under `uninstallKey`; empty when there is none.
 std::string InstalledSignedVersion(const std::string& uninstallKey);
 
+// Everything CheckSignedRelease checks that needs no package, taken as soon as the signature file
+// arrives: a signature that cannot pass costs no package download.
+bool CheckSignatureFile(const std::string& signatureText, const std::vector<SigningKey>& keys,
+                        const std::string& productKey, const std::string& installedVersion,
+                        std::string& reason);
+
 // Checks `signatureText` for the package whose BLAKE2b-512 is `prehash`, then its product
 // against `productKey` and its version against `installedVersion` (empty: any version).
 // False with the reason when the package may not install.

@@ -1440,34 +1440,37 @@ TEST_F(ReinstallTest, SignedPackagesInstallOnlyWithAValidSignature) {
   edited.replace(edited.find("version:2.1"), 11, "version:9.1");
   const std::string empty;
   const std::string huge(64 * 1024, 'A');
+  // Only the package's own bytes need the package: every other refusal comes before it is asked
+  // for.
   struct Case {
     const char* name;
     const std::string& package;
     std::string signature;
-    bool served;   // false: no .minisig (404)
+    bool needsPackage;
     const char* note;  // the log's reason
   } refused[] = {
       {"one flipped byte of the package", flipped, signatureB, true, "does not match the package"},
-      {"another key", packageB, signer::Sign("b", packageB, product + " version:2.1"), true,
+      {"another key", packageB, signer::Sign("b", packageB, product + " version:2.1"), false,
        "unknown key"},
-      {"the comment edited", packageB, edited, true, "trusted comment was changed"},
-      {"another product", packageB, signer::Sign("a", packageB, "product:other version:2.1"), true,
+      {"the comment edited", packageB, edited, false, "trusted comment was changed"},
+      {"another product", packageB, signer::Sign("a", packageB, "product:other version:2.1"), false,
        "another product (other)"},
-      {"an older version", packageB, signer::Sign("a", packageB, product + " version:1.9.9"), true,
+      {"an older version", packageB, signer::Sign("a", packageB, product + " version:1.9.9"), false,
        "older than the installed 2.0"},
-      {"no version", packageB, signer::Sign("a", packageB, product), true, "no valid version"},
+      {"no version", packageB, signer::Sign("a", packageB, product), false, "no valid version"},
       {"legacy unhashed form", packageB, signer::Sign("a", packageB, product + " version:2.1", true),
-       true, "legacy"},
-      {"empty .minisig", packageB, empty, true, "is empty"},
-      {"huge .minisig", packageB, huge, true, "missing or too large"},
+       false, "legacy"},
+      {"empty .minisig", packageB, empty, false, "is empty"},
+      {"huge .minisig", packageB, huge, false, "missing or too large"},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.name);
-    const std::string target = serve(c.package, c.served ? &c.signature : nullptr);
+    const std::string target = serve(c.package, &c.signature);
     settings.packageUrl = test_server::Url(target);
     RecordingSink sink("/signed-refused-" + RandomTag());
     EXPECT_EQ(InstallSession(context, settings).Run(sink), InstallResult::kPackageDamaged);
     EXPECT_NE(sink.Note("signature refused").find(c.note), std::string::npos) << sink.Note("signature refused");
+    EXPECT_EQ(test_server::Hits(target) > 0, c.needsPackage) << test_server::Hits(target);
     EXPECT_EQ(State(), before);
     EXPECT_EQ(UninstallValue("SignedVersion"), "2.0");
     WString parent = context.installDir.substr(0, context.installDir.size() - 1);

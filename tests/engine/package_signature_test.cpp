@@ -77,10 +77,10 @@ TEST(PackageSignature, AcceptsOnlyAValidSignatureByAConfiguredKeyOverThisPackage
       {"another key", KeyText("b"), good, package, "unknown key", nullptr},
       {"one flipped byte of the package", KeyText("a"), good, flipped, "does not match", nullptr},
       {"the comment edited", KeyText("a"),
-       Replaced(good, "version:1.25.7.0", "version:9.25.7.0"), package, "trusted comment was changed",
-       nullptr},
+       Replaced(good, "version:1.25.7.0", "version:9.25.7.0"), package,
+       "the signature or its trusted comment was changed", nullptr},
       {"the signature edited", KeyText("a"), SignatureCharChanged(good), package,
-       "does not match", nullptr},
+       "the signature or its trusted comment was changed", nullptr},
       {"legacy unhashed form", KeyText("a"), Fixture("legacy.minisig"), package, "legacy", nullptr},
       {"empty", KeyText("a"), "", package, "empty", nullptr},
       {"huge", KeyText("a"), good + std::string(kMaxSignatureFileSize, '\n'), package, "too large",
@@ -112,6 +112,17 @@ TEST(PackageSignature, AcceptsOnlyAValidSignatureByAConfiguredKeyOverThisPackage
     } else {
       EXPECT_FALSE(valid);
       EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
+    // Read before the package arrives, the file gives the same verdict, but for the package's own
+    // bytes.
+    PackageSignature parsed;
+    std::string early;
+    const bool readable = ReadPackageSignature(c.signature, keys, parsed, early);
+    EXPECT_EQ(readable, valid || c.package != package) << early;
+    if (!readable) {
+      EXPECT_EQ(early, reason);
+    } else if (valid) {
+      EXPECT_EQ(parsed.release.version, release.version);
     }
   }
 }

@@ -149,8 +149,8 @@ def run_wizard(g, stats, target, args):
 
 def case_signed_packages(g):
     """A package signed by the build's key installs through to the finish page, its signed version
-    in the Uninstall entry; then a package signed by another key, and one with a byte changed
-    after signing, each show "安装包已损坏，请重试" where download failures show, exit 2 with the
+    in the Uninstall entry; then a package signed by another key (refused before it is
+    downloaded), and one with a byte changed after signing, each show "安装包已损坏，请重试" where download failures show, exit 2 with the
     reason in the log, and leave the previous install and its entry byte for byte, with nothing
     of the package left."""
     vendor = os.path.join(g.build, "gui-signing", "minisign.key")
@@ -185,13 +185,14 @@ def case_signed_packages(g):
     flipped = bytearray(package_b)
     flipped[len(flipped) // 2] ^= 0x01
     other = minisign_key(g, "other")
+    # (name, package target, the log's reason, whether the package is downloaded before it)
     cases = [
         ("another-key", serve_signed(g, "signed-other-key", package_b, other, "2.1"),
-         "the package is signed by an unknown key"),
+         "signature refused: the package is signed by an unknown key", False),
         ("flipped-byte", serve_signed(g, "signed-flipped", package_b, vendor, "2.1", bytes(flipped)),
-         "the package's signature does not match the package"),
+         "signature refused: the package's signature does not match the package", True),
     ]
-    for name, target, reason in cases:
+    for name, target, reason, downloaded in cases:
         stats = Stats(g, "signed-" + name)
         log, args = args_for(name)
         w = run_wizard(g, stats, target, args)
@@ -204,6 +205,7 @@ def case_signed_packages(g):
         assert w.process.wait(EXIT_LIMIT[g.target]) == PACKAGE_DAMAGED, name
         text = open(log, encoding="utf-8").read()
         assert reason in text, (name, text)
+        assert ("download attempt 1: status 200" in text) == downloaded, (name, text)
         assert "succeed" not in stats.nodes(), (name, stats.nodes())
         assert tree(parent) == before, name
         assert uninstall_entry(g) == entry, name
