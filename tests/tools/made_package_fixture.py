@@ -1,6 +1,7 @@
-"""A product folder shaped like a real one, and its package made by scripts/make-package, for the
-install tests' round trip: folders three levels deep with Chinese names, programs with mode 755
-and data with 644, an empty file, an empty folder, a compressible and an incompressible file.
+"""A product folder shaped like a real one, and its package made by scripts/make-package at its
+defaults (what a vendor ships), for the install tests' round trip: folders three levels deep with
+Chinese names, programs with mode 755 and data with 644, an empty file, an empty folder, a
+compressible and an incompressible file.
 
     made_package_fixture.py OUTDIR    writes OUTDIR/product/ and OUTDIR/package.zst
 """
@@ -41,7 +42,7 @@ def main(out):
     product_file = os.path.join(out, "product.json")
     with open(product_file, "w") as f:
         json.dump({"key": "QHPDFConverter", "programs": {"main": "pdfdesk.exe"}}, f)
-    subprocess.run([sys.executable, TOOL, "--level", "9", "--product", product_file, product,
+    subprocess.run([sys.executable, TOOL, "--product", product_file, product,
                     os.path.join(out, "package.zst")], check=True, stdout=subprocess.DEVNULL)
 
 
