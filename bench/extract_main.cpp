@@ -15,7 +15,10 @@ int main(int argc, char** argv) {
   long posted = 0;
   WString folder = Utf8ToUtf16(argv[2]);
   if (folder.back() != u'/') folder += u'/';
-  bool whole = ExtractPackage(Utf8ToUtf16(argv[1]), folder, GetTempFolder(), [&](int) { ++posted; });
+  ExtractOptions options;
+  options.staging = folder;
+  options.progress = [&](int, int) { ++posted; };
+  const bool whole = ExtractPackage(Utf8ToUtf16(argv[1]), options).Ok();
   std::printf("entries: %ld\nwhole: %d\npeak_rss_kb: %ld\n", posted, whole ? 1 : 0, PeakResidentKb());
   return whole ? 0 : 1;
 }

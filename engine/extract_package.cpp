@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <random>
 #include <set>
 #include <thread>
 #include <vector>
@@ -16,25 +15,19 @@
 #include "engine/package_reader.h"
 #include "sys/environment.h"
 #include "sys/file_system.h"
+#include "sys/file_tree.h"
 
 namespace {
 
-// "<folder><token><index>.del"
-WString ReplacementName(const WString& folder, int index) {
-  return FormatString(u"%s%s%d.del", folder.c_str(), Utf8ToUtf16(MakeRandomToken()).c_str(), index);
-}
-
-// The file at `destination` could not be written: move it out of the way (first within the
-// install folder, then to the temporary folder, where it goes at the next restart) and write the
-// entry again.
-StepError ReplaceInUse(PackageReader& reader, int index, const WString& destination,
-                       const WString& installDir, const WString& tempDir) {
-  WString parked = ReplacementName(installDir, index);
-  WString moved = ReplacementName(tempDir, index);
-  RenamePath(destination, parked);
-  MovePath(parked, moved);
-  DeleteAtRestart(moved);
-  return reader.Extract(index, destination);
+// Writes entry `index` at `destination`. What stands there (an earlier entry of the same name, a
+// folder where a file goes, a read-only file) is this run's own: it is removed and the entry
+// written again.
+StepError WriteEntry(PackageReader& reader, int index, const WString& destination) {
+  DeleteFilePath(destination);
+  const StepError first = reader.Extract(index, destination);
+  if (first == StepError::kNone || !PathExists(destination)) return first;
+  if (!RemoveTree(destination)) return first;
+  return reader.Extract(index, destination) == StepError::kNone ? StepError::kNone : first;
 }
 
 // How many threads unpack: one per core, at most kMaxThreads, never more than there is work.
@@ -54,17 +47,15 @@ struct EntryPlan {
   bool folder = false;
   bool write = false;
   StepError error = StepError::kNone;
-  bool empty = false;  // came out as a file of 0 bytes
 };
 
 // Workers take entries from one list, biggest first, each with its own reader; the calling thread
 // only relays the progress, so that the caller hears everything on its own thread.
 class EntryWorkers {
  public:
-  EntryWorkers(const WString& archivePath, const WString& installDir, const WString& tempDir,
-               std::vector<EntryPlan>& plans, std::vector<int> order)
-      : archivePath(archivePath), installDir(installDir), tempDir(tempDir), plans(plans),
-        order(std::move(order)) {}
+  EntryWorkers(const WString& archivePath, const WString& staging, std::vector<EntryPlan>& plans,
+               std::vector<int> order)
+      : archivePath(archivePath), staging(staging), plans(plans), order(std::move(order)) {}
 
   // Runs `threads` workers (the first one on `reader`) and calls `entryDone` on this thread once
   // for every entry finished.
@@ -134,13 +125,7 @@ class EntryWorkers {
       const int i = order[next];
       EntryPlan& plan = plans[i];
       try {
-        const WString destination = installDir + plan.name;
-        DeleteFilePath(destination);
-        StepError first = reader.Extract(i, destination);
-        if (first != StepError::kNone &&
-            ReplaceInUse(reader, i, destination, installDir, tempDir) != StepError::kNone)
-          plan.error = first;
-        plan.empty = !plan.folder && GetFileSize64(destination) == 0;
+        plan.error = WriteEntry(reader, i, staging + plan.name);
       } catch (...) {
         plan.error = StepError::kUnexpected;
       }
@@ -156,8 +141,7 @@ class EntryWorkers {
   }
 
   const WString& archivePath;
-  const WString& installDir;
-  const WString& tempDir;
+  const WString& staging;
   std::vector<EntryPlan>& plans;
   const std::vector<int> order;
   std::atomic<size_t> taken{0};
@@ -167,10 +151,9 @@ class EntryWorkers {
   int running = 0;
 };
 
-StepResult ExtractEntries(const WString& archivePath, const WString& installDir,
-                          const WString& tempDir, const std::function<void(int)>& progress,
-                          const EntryFailure& entryFailed, const UnchangedFile& unchanged,
-                          const std::vector<bool>& unpacked, const WString& finalFolder) {
+StepResult ExtractEntries(const WString& archivePath, const ExtractOptions& options) {
+  const WString& staging = options.staging;
+  const WString& finalFolder = options.finalFolder.empty() ? staging : options.finalFolder;
   StepResult result;
   PackageReader reader;
   if (StepError opened = reader.Open(archivePath); opened != StepError::kNone) {
@@ -182,7 +165,7 @@ StepResult ExtractEntries(const WString& archivePath, const WString& installDir,
   std::vector<EntryPlan> plans(static_cast<size_t>(n));
   int finished = 0;
   auto entryDone = [&] {
-    if (progress) progress(static_cast<int>(static_cast<double>(finished) / n * 45 + 50));
+    if (options.progress) options.progress(finished, n);
     ++finished;
   };
 
@@ -207,10 +190,11 @@ StepResult ExtractEntries(const WString& archivePath, const WString& installDir,
         plan.name.clear();
       }
       if (!plan.name.empty() && clashes.Add(plan.name, plan.folder)) clash = true;
-      const bool inPlace = static_cast<size_t>(i) < unpacked.size() && unpacked[i];
+      const bool inPlace = static_cast<size_t>(i) < options.unpacked.size() && options.unpacked[i];
       plan.write = !plan.name.empty() && !inPlace &&
-                   !(unchanged && !entry.folder &&
-                     unchanged(plan.name, {entry.size, entry.crc, true, entry.attributes, entry.unixMode}));
+                   !(options.unchanged && !entry.folder &&
+                     options.unchanged(plan.name, {entry.size, entry.crc, true, entry.attributes,
+                                                   entry.unixMode}));
     }
     if (plan.write) order.push_back(i);
     else entryDone();
@@ -227,79 +211,34 @@ StepResult ExtractEntries(const WString& archivePath, const WString& installDir,
       const size_t cut =
           name.find_last_of(PathSeparator(), plans[i].folder ? name.size() - 2 : WString::npos);
       if (cut != WString::npos && cut > 0 && parents.insert(name.substr(0, cut)).second)
-        CreateFolder(installDir + name.substr(0, cut));
+        CreateFolder(staging + name.substr(0, cut));
     }
   } else {
     std::sort(order.begin(), order.end());
   }
-  EntryWorkers(archivePath, installDir, tempDir, plans, std::move(order))
-      .Run(reader, threads, entryDone);
+  EntryWorkers(archivePath, staging, plans, std::move(order)).Run(reader, threads, entryDone);
 
   // Failures are told in the archive's order, whichever thread met them first.
-  std::vector<WString> emptyFiles;
   for (int i = 0; i < n; ++i) {
-    if (plans[i].error != StepError::kNone) {
-      result.Fail(plans[i].error);
-      if (entryFailed)
-        entryFailed(plans[i].archiveName.empty() ? FormatString(u"#%d", i) : plans[i].archiveName,
-                    plans[i].error);
-    }
-    if (plans[i].empty) emptyFiles.push_back(plans[i].name);
-  }
-  reader.Close();
-  if (emptyFiles.empty()) return result;
-
-  // Entries that came out empty are written once more; genuinely empty ones stay empty.
-  if (StepError reopened = reader.Open(archivePath); reopened != StepError::kNone) {
-    result.Fail(reopened);
-    return result;
-  }
-  for (int i = 0; i < n && i < reader.EntryCount(); ++i) {
-    const WString& name = plans[i].name;
-    if (name.empty() || std::find(emptyFiles.begin(), emptyFiles.end(), name) == emptyFiles.end())
-      continue;
-    WString destination = installDir + name;
-    DeleteFilePath(destination);
-    if (StepError why = reader.Extract(i, destination); why != StepError::kNone) {
-      result.Fail(why);
-      if (entryFailed) entryFailed(plans[i].archiveName, why);
-    }
+    if (plans[i].error == StepError::kNone) continue;
+    result.Fail(plans[i].error);
+    if (options.entryFailed)
+      options.entryFailed(
+          plans[i].archiveName.empty() ? FormatString(u"#%d", i) : plans[i].archiveName,
+          plans[i].error);
   }
   return result;
 }
 
 }  // namespace
 
-std::string MakeRandomToken() {
-  std::random_device source;
-  std::mt19937 generator(source());
-  std::uniform_real_distribution<double> draw(1.0, 2.0);
-  return FormatString("%f", draw(generator));
-}
-
-StepResult ExtractPackageWithReason(const WString& archivePath, const WString& installDir,
-                                    const WString& tempDir, const std::function<void(int)>& progress,
-                                    const EntryFailure& entryFailed,
-                                    const UnchangedFile& unchanged) {
-  return ExtractRestOfPackage(archivePath, installDir, tempDir, progress, entryFailed, unchanged, {});
-}
-
-StepResult ExtractRestOfPackage(const WString& archivePath, const WString& installDir,
-                                const WString& tempDir, const std::function<void(int)>& progress,
-                                const EntryFailure& entryFailed, const UnchangedFile& unchanged,
-                                const std::vector<bool>& unpacked, const WString& finalFolder) {
+StepResult ExtractPackage(const WString& archivePath, const ExtractOptions& options) {
   // Extraction runs on the background thread, where an escaping exception would end the process.
   try {
-    return ExtractEntries(archivePath, installDir, tempDir, progress, entryFailed, unchanged, unpacked,
-                          finalFolder.empty() ? installDir : finalFolder);
+    return ExtractEntries(archivePath, options);
   } catch (...) {
     StepResult result;
     result.Fail(StepError::kUnexpected);
     return result;
   }
-}
-
-bool ExtractPackage(const WString& archivePath, const WString& installDir, const WString& tempDir,
-                    const std::function<void(int)>& progress) {
-  return ExtractPackageWithReason(archivePath, installDir, tempDir, progress).Ok();
 }

@@ -1,5 +1,7 @@
 #include "engine/install_display.h"
 
+#include "engine/progress_plan.h"
+
 namespace {
 constexpr char16_t kInstalling[] = u"正在安装，请不要关闭：";
 }  // namespace
@@ -9,16 +11,9 @@ WString ProgressText(double percent) {
   return FormatString(u"%s%.0f%%", kInstalling, percent);
 }
 
-bool DownloadBarValue(int64_t total, int64_t received, double& percent) {
-  if (total == 0 || received == 0) return false;
-  percent = static_cast<double>(received) / static_cast<double>(total) * 50;
-  if (percent < 2) percent = 2;
-  return true;
-}
-
 bool BarPosition::Download(int64_t total, int64_t received, double& shown) {
   double percent = 0;
-  if (!DownloadBarValue(total, received, percent)) return false;
+  if (!ProgressPlan::Download(total, received, percent)) return false;
   shown = Step(percent);
   return true;
 }

@@ -4,23 +4,20 @@
 #include "engine/install_result.h"
 #include "sys/text.h"
 
-// What the progress page shows, in one place: the label's texts and the bar's download values.
+// What the progress page shows, in one place: the label's texts and the bar's position.
 
 // "正在安装，请不要关闭：N%" with the percentage rounded to a whole number below 100, and the
 // text without a number from 100 on.
 WString ProgressText(double percent);
 
-// The bar's value for a download that has `received` of `total` bytes: received / total × 50,
-// at least 2. False when either is 0 (a server that sends no length): the bar stays as it is.
-bool DownloadBarValue(int64_t total, int64_t received, double& percent);
-
-// The bar over one run, fed with every value meant for it: the download's (DownloadBarValue),
-// then extraction's, 96 and 97. What it shows never goes back: a transfer that starts again from
-// zero (a server that ignored the range after a drop) holds the bar where it was until it
-// passes that point again. Used from one thread at a time.
+// The bar over one run, fed with every value the progress plan (engine/progress_plan.h) gives
+// it: the download's, then unpacking's and the last steps'. What it shows never goes back: a
+// transfer that starts again from zero (a server that ignored the range after a drop) holds the
+// bar where it was until it passes that point again. Used from one thread at a time.
 class BarPosition {
  public:
-  // The value to show for the transfer's figures; false when they say nothing (no length).
+  // The value to show for the transfer's figures (ProgressPlan::Download); false when they say
+  // nothing (no length).
   bool Download(int64_t total, int64_t received, double& shown);
   // The value to show for a step's percentage.
   double Step(double percent);

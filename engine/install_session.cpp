@@ -13,6 +13,7 @@
 #include "engine/package_reader.h"
 #include "engine/package_stream.h"
 #include "engine/product_launch.h"
+#include "engine/progress_plan.h"
 #include "engine/records_backup.h"
 #include "engine/shortcuts.h"
 #include "engine/signed_release.h"
@@ -180,8 +181,8 @@ InstallOutcome InstallSession::Install() {
 
   // A run that fails is undone here, before its outcome is told; a committed one is cleaned up
   // after.
-  InstallOutcome replaced = framed ? Replace(*transaction, innerZip, download.Path(), innerStream)
-                                   : Replace(*transaction, archive, download.Path(), stream);
+  InstallOutcome replaced = framed ? Replace(*transaction, innerZip, innerStream)
+                                   : Replace(*transaction, archive, stream);
   if (replaced.result != InstallResult::kSucceeded) return Undo(*transaction, replaced);
   committed = std::move(transaction);
 
@@ -343,7 +344,7 @@ InstallOutcome InstallSession::FetchSignature(HttpClient& client, const WString&
 }
 
 InstallOutcome InstallSession::Replace(InstallTransaction& transaction, const WString& archive,
-                                       const WString& tempFolder, PackageStream& stream) {
+                                       PackageStream& stream) {
   std::string reason;
   // What was unpacked while the package arrived counts only if the central directory agrees with
   // it; a stream that was discarded leaves the classic way: everything unpacked now.
@@ -378,18 +379,19 @@ InstallOutcome InstallSession::Replace(InstallTransaction& transaction, const WS
                                              Megabytes(needed) + ", " + Megabytes(available) +
                                              " free"};
 
-  bool firstEntry = true;
-  const StepResult extraction = ExtractRestOfPackage(
-      archive, transaction.StagingFolder(), tempFolder,
-      [&](int percent) {
-        sink->Progress(percent);
-        if (firstEntry) InstallPhaseReached("unpacking");
-        firstEntry = false;
-      },
-      [this](const WString& entry, StepError why) {
-        sink->StepDone("entry " + Utf16ToUtf8(entry) + ": " + StepErrorText(why));
-      },
-      UnchangedInInstallFolder(), unpacked, context.installDir);
+  ExtractOptions extract;
+  extract.staging = transaction.StagingFolder();
+  extract.finalFolder = context.installDir;
+  extract.progress = [this](int finished, int total) {
+    sink->Progress(ProgressPlan::Unpacking(finished, total));
+    if (finished == 0) InstallPhaseReached("unpacking");
+  };
+  extract.entryFailed = [this](const WString& entry, StepError why) {
+    sink->StepDone("entry " + Utf16ToUtf8(entry) + ": " + StepErrorText(why));
+  };
+  extract.unchanged = UnchangedInInstallFolder();
+  extract.unpacked = std::move(unpacked);
+  const StepResult extraction = ExtractPackage(archive, extract);
   sink->StepDone(extraction.Ok()
                      ? FormatString("extraction: complete, %d entries", extraction.items)
                      : FormatString("extraction failed: %s, %d of %d entries failed",
@@ -438,11 +440,11 @@ InstallOutcome InstallSession::Replace(InstallTransaction& transaction, const WS
 }
 
 int InstallSession::FinishSteps() {
-  sink->Progress(96);
+  sink->Progress(ProgressPlan::kShortcuts);
   const StepLog log = [this](const std::string& line) { sink->StepDone(line); };
   int failed = CreateShortcuts(context, settings.product, log);
   failed += RegisterComponents(context, settings.components, log);
-  sink->Progress(97);
+  sink->Progress(ProgressPlan::kLaunch);
 
   const WString program = context.installDir + settings.product.MainExeFor(context.osBits);
   if (settings.launchProduct && !Cancelled()) {

@@ -66,7 +66,7 @@ class InstallSession {
   // Unpacks, swaps and records; the transaction is committed when it returns kSucceeded (and is
   // undone by its owner otherwise).
   InstallOutcome Replace(InstallTransaction& transaction, const WString& archive,
-                         const WString& tempFolder, PackageStream& stream);
+                         PackageStream& stream);
   // Undoes a failed run; the outcome says whether the previous version is back whole.
   InstallOutcome Undo(InstallTransaction& transaction, const InstallOutcome& failed);
   UnchangedFile UnchangedInInstallFolder() const;

@@ -11,10 +11,11 @@ struct DownloadOutcome;
 class InstallSink {
  public:
   virtual ~InstallSink() = default;
-  // A whole percentage for the bar: extraction 50 to below 95, then 96 and 97.
+  // A whole percentage for the bar, from the progress plan (engine/progress_plan.h): unpacking's,
+  // then the last steps'.
   virtual void Progress(int percent) = 0;
-  // The transfer's own figures, as often as it reports them (DownloadBarValue maps them onto the
-  // bar's 2 to 50).
+  // The transfer's own figures, as often as it reports them (ProgressPlan::Download maps them
+  // onto the bar).
   virtual void DownloadProgress(int64_t total, int64_t received, double speed) = 0;
   // A statistics event; returns once it has been sent (or given up) with the server's HTTP
   // status, 0 when no answer came.

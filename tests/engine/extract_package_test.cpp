@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <regex>
 
 #include "engine/entry_name.h"
 #include "engine/extract_package.h"
 #include "engine/file_crc.h"
+#include "engine/progress_plan.h"
 #include "sys/file_system.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/engine/raw_zip.h"
@@ -91,16 +91,24 @@ class ExtractPackageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     install = scratch.path + u"inst" + sep;
-    temp = scratch.path + u"temp" + sep;
     archive = scratch.path + u"package.zip";
     fs::create_directories(fs::path(install));
-    fs::create_directories(fs::path(temp));
   }
 
-  bool Extract() {
+  // Unpacks into the folder, each entry's progress taken as the bar shows it.
+  StepResult ExtractWith(const EntryFailure& entryFailed = nullptr,
+                         const UnchangedFile& unchanged = nullptr) {
     progress.clear();
-    return ExtractPackage(archive, install, temp, [this](int p) { progress.push_back(p); });
+    ExtractOptions options;
+    options.staging = install;
+    options.progress = [this](int finished, int total) {
+      progress.push_back(ProgressPlan::Unpacking(finished, total));
+    };
+    options.entryFailed = entryFailed;
+    options.unchanged = unchanged;
+    return ExtractPackage(archive, options);
   }
+  bool Extract() { return ExtractWith().Ok(); }
 
   // Everything under the install folder, relative, with "/" separators.
   std::vector<std::string> InstalledTree() {
@@ -113,13 +121,9 @@ class ExtractPackageTest : public ::testing::Test {
     return tree;
   }
 
-  static bool IsReplacementName(const WString& name) {
-    return std::regex_match(Utf16ToUtf8(name), std::regex(R"(1\.\d{6}\d+\.del)"));
-  }
-
   ScratchFolder scratch;
   const char16_t sep = static_cast<char16_t>(fs::path::preferred_separator);
-  WString install, temp, archive;
+  WString install, archive;
   std::vector<int> progress;
 };
 
@@ -181,7 +185,6 @@ TEST_F(ExtractPackageTest, FreshFolderGetsEveryEntryWithItsAttributes) {
   // The entry's time, 2024-06-15 12:30 local, not the time of writing.
   auto written = fs::last_write_time(fs::path(install + u"readme.txt"));
   EXPECT_LT(written, fs::last_write_time(fs::path(archive)) - std::chrono::hours(24));
-  EXPECT_TRUE(FolderNames(temp).empty());
 }
 
 TEST_F(ExtractPackageTest, ProgressRunsFromFiftyToBelowNinetyFive) {
@@ -207,32 +210,27 @@ TEST_F(ExtractPackageTest, HostileNamesLandInsideTheInstallFolder) {
   EXPECT_TRUE(Extract());
   EXPECT_EQ(InstalledTree(),
             (std::vector<std::string>{"escape1.txt", "escape2.txt", "escape3.txt", "escape4.txt"}));
-  EXPECT_EQ(FolderNames(scratch.path), (std::vector<WString>{u"inst", u"package.zip", u"temp"}));
+  EXPECT_EQ(FolderNames(scratch.path), (std::vector<WString>{u"inst", u"package.zip"}));
 }
 
-TEST_F(ExtractPackageTest, RunningProgramIsReplaced) {
-  RunningProgram running;
-  ASSERT_TRUE(running.Start(install + u"app" + ProgramSuffix()));
-  ASSERT_TRUE(MakeZip(archive, {{"app" + Utf16ToUtf8(ProgramSuffix()), "new program"}}));
-  EXPECT_TRUE(Extract());
-  EXPECT_EQ(ReadWholeFile(install + u"app" + ProgramSuffix()), "new program");
-  // Windows parks the old copy in the temporary folder until the restart; Linux unlinks it.
-  for (const WString& name : FolderNames(install)) EXPECT_EQ(name, u"app" + ProgramSuffix());
-  for (const WString& name : FolderNames(temp)) EXPECT_TRUE(IsReplacementName(name)) << Utf16ToUtf8(name);
-}
-
-TEST_F(ExtractPackageTest, FolderInTheWayIsMovedToTheTemporaryFolder) {
-  ASSERT_TRUE(WriteWholeFile(install + u"data.bin" + sep + u"old.txt", "old"));
-  ASSERT_TRUE(MakeZip(archive, {{"first.txt", "1"}, {"data.bin", "new data"}}));
-  EXPECT_TRUE(Extract());
-  EXPECT_EQ(ReadWholeFile(install + u"data.bin"), "new data");
-  EXPECT_EQ(FolderNames(install), (std::vector<WString>{u"data.bin", u"first.txt"}));
-  // "<token><index>.del": the token is "%f" of [1, 2), the index that of the entry (1).
-  std::vector<WString> parked = FolderNames(temp);
-  ASSERT_EQ(parked.size(), 1u);
-  EXPECT_TRUE(IsReplacementName(parked[0])) << Utf16ToUtf8(parked[0]);
-  EXPECT_EQ(parked[0].substr(parked[0].size() - 5), u"1.del");
-  EXPECT_EQ(ReadWholeFile(temp + parked[0] + sep + u"old.txt"), "old");
+// What stands where an entry goes (an earlier entry of the same name: a folder, a read-only
+// file) is removed and the entry written; the later entry wins, as the archive's order says.
+TEST_F(ExtractPackageTest, WhatStandsInTheWayIsReplaced) {
+  struct Case {
+    const char* label;
+    std::vector<ZipItem> items;
+  } const cases[] = {
+      {"folder", {{"first.txt", "1"}, {"data.bin/", ""}, {"data.bin/old.txt", "old"}, {"data.bin", "new data"}}},
+      {"read-only file", {{"first.txt", "1"}, {"data.bin", "old", 0x1}, {"data.bin", "new data"}}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(fs::path(install));
+    ASSERT_TRUE(MakeZip(archive, c.items));
+    EXPECT_TRUE(Extract()) << c.label;
+    EXPECT_EQ(ReadWholeFile(install + u"data.bin"), "new data") << c.label;
+    EXPECT_EQ(FolderNames(install), (std::vector<WString>{u"data.bin", u"first.txt"})) << c.label;
+    EXPECT_EQ(FolderNames(scratch.path), (std::vector<WString>{u"inst", u"package.zip"})) << c.label;
+  }
 }
 
 TEST_F(ExtractPackageTest, FileHeldWithoutSharingIsReportedAndKept) {
@@ -240,24 +238,13 @@ TEST_F(ExtractPackageTest, FileHeldWithoutSharingIsReportedAndKept) {
   HeldFile held;
   if (!held.Hold(install + u"held.dll")) GTEST_SKIP() << "no mandatory file locks on this platform";
   ASSERT_TRUE(MakeZip(archive, {{"held.dll", "new"}, {"other.txt", "other"}}));
-  // Such a file can be neither written nor renamed: both attempts fail, the rest goes on.
+  // Such a file can be neither written nor removed: the entry fails, the rest goes on.
   EXPECT_FALSE(Extract());
   held.Release();
   EXPECT_EQ(ReadWholeFile(install + u"held.dll"), "old");
   EXPECT_EQ(ReadWholeFile(install + u"other.txt"), "other");
   EXPECT_EQ(FolderNames(install), (std::vector<WString>{u"held.dll", u"other.txt"}));
   EXPECT_EQ(progress, (std::vector<int>{50, 72}));
-}
-
-TEST_F(ExtractPackageTest, ReadOnlyLeftoverIsReplaced) {
-  ASSERT_TRUE(WriteWholeFile(install + u"old.cfg", "old"));
-  fs::permissions(fs::path(install + u"old.cfg"), fs::perms::owner_write | fs::perms::group_write |
-                                                      fs::perms::others_write,
-                  fs::perm_options::remove);
-  ASSERT_TRUE(MakeZip(archive, {{"old.cfg", "new", 0x1}}));
-  EXPECT_TRUE(Extract());
-  EXPECT_EQ(ReadWholeFile(install + u"old.cfg"), "new");
-  EXPECT_EQ(FolderNames(install), std::vector<WString>{u"old.cfg"});
 }
 
 TEST_F(ExtractPackageTest, EmptyFilesStayEmpty) {
@@ -283,7 +270,7 @@ TEST_F(ExtractPackageTest, DamagedEntryIsReportedAndTheRestExtracted) {
   ASSERT_NE(at, std::string::npos);
   bytes[at] ^= 0x20;
   ASSERT_TRUE(WriteWholeFile(archive, bytes));
-  StepResult result = ExtractPackageWithReason(archive, install, temp, nullptr);
+  StepResult result = ExtractWith();
   EXPECT_EQ(result.error, StepError::kChecksumMismatch) << StepErrorText(result.error);
   EXPECT_EQ(result.failures, 1);
   EXPECT_FALSE(Extract());
@@ -338,7 +325,7 @@ TEST_F(ExtractPackageTest, WholeAndStreamedEntriesRefuseTheSameDamage) {
     }
     ASSERT_TRUE(WriteWholeFile(archive, bytes));
     DeleteFilePath(install + u"entry.bin");
-    const StepResult result = ExtractPackageWithReason(archive, install, temp, nullptr);
+    const StepResult result = ExtractWith();
     EXPECT_EQ(result.error, c.error) << label << ": " << StepErrorText(result.error);
     if (c.error == StepError::kNone)
       EXPECT_EQ(ReadWholeFile(install + u"entry.bin"), data) << label;
@@ -360,7 +347,7 @@ TEST_F(ExtractPackageTest, HeaderNamingAnotherFileIsRefused) {
     };
     ASSERT_TRUE(WriteWholeFile(archive, RawZip(items, DirectoryLie::kChangesName, 1)));
     fs::remove_all(fs::path(install));
-    const StepResult result = ExtractPackageWithReason(archive, install, temp, nullptr);
+    const StepResult result = ExtractWith();
     EXPECT_EQ(result.error, StepError::kHeaderDisagrees) << size << ": " << StepErrorText(result.error);
     EXPECT_EQ(result.failures, 1) << size;
     EXPECT_EQ(InstalledTree(), (std::vector<std::string>{"first.txt", "last.txt"})) << size;
@@ -386,11 +373,9 @@ TEST_F(ExtractPackageTest, ParallelExtractionReportsEachDamagedEntry) {
   ASSERT_TRUE(WriteWholeFile(archive, bytes));
 
   std::vector<std::string> failed;
-  StepResult result = ExtractPackageWithReason(
-      archive, install, temp, [this](int p) { progress.push_back(p); },
-      [&](const WString& entry, StepError why) {
-        failed.push_back(Utf16ToUtf8(entry) + ": " + StepErrorText(why));
-      });
+  StepResult result = ExtractWith([&](const WString& entry, StepError why) {
+    failed.push_back(Utf16ToUtf8(entry) + ": " + StepErrorText(why));
+  });
   EXPECT_EQ(result.error, StepError::kChecksumMismatch);
   EXPECT_EQ(result.failures, 2);
   const std::string why = StepErrorText(StepError::kChecksumMismatch);
@@ -405,7 +390,6 @@ TEST_F(ExtractPackageTest, ParallelExtractionReportsEachDamagedEntry) {
   std::vector<int> expected;
   for (int i = 0; i < 12; ++i) expected.push_back(static_cast<int>(i / 12.0 * 45 + 50));
   EXPECT_EQ(progress, expected);
-  EXPECT_TRUE(FolderNames(temp).empty());
 }
 
 // The end record's count sizes what extraction allocates: a crafted one must neither throw nor
@@ -418,9 +402,7 @@ TEST_F(ExtractPackageTest, CraftedZip64EntryCountIsReportedAsDamage) {
 
   for (uint64_t claimed : {uint64_t{0xFFFFFFFF}, uint64_t{0x7FFFFFFF}, ~uint64_t{0}, uint64_t{2}}) {
     ASSERT_TRUE(WriteWholeFile(archive, Zip64WithClaimedCount(claimed)));
-    progress.clear();
-    StepResult result = ExtractPackageWithReason(archive, install, temp,
-                                                 [this](int p) { progress.push_back(p); });
+    StepResult result = ExtractWith();
     EXPECT_EQ(result.error, StepError::kArchiveDamaged) << claimed << ": " << StepErrorText(result.error);
     EXPECT_TRUE(progress.empty()) << claimed;
     EXPECT_TRUE(FolderNames(install).empty()) << claimed;
@@ -440,11 +422,9 @@ TEST_F(ExtractPackageTest, FilesAlreadyInPlaceAreLeftOut) {
                                 {"changed.txt", "new bytes!"},
                                 {"empty.txt", ""},
                                 {"new.txt", "new"}}));
-  StepResult result = ExtractPackageWithReason(
-      archive, install, temp, [this](int p) { progress.push_back(p); }, nullptr,
-      [&](const WString& name, const EntryFile& file) {
-        return FileHasContent(installed + name, file.size, file.crc);
-      });
+  StepResult result = ExtractWith(nullptr, [&](const WString& name, const EntryFile& file) {
+    return FileHasContent(installed + name, file.size, file.crc);
+  });
   EXPECT_TRUE(result.Ok());
   EXPECT_EQ(result.items, 5);
   EXPECT_EQ(InstalledTree(), (std::vector<std::string>{"changed.txt", "empty.txt", "new.txt"}));
@@ -464,7 +444,7 @@ TEST_F(ExtractPackageTest, NotAnArchiveIsReportedWithoutProgress) {
   EXPECT_FALSE(Extract());
   EXPECT_TRUE(progress.empty());
   EXPECT_TRUE(FolderNames(install).empty());
-  EXPECT_EQ(ExtractPackageWithReason(archive, install, temp, nullptr).error, StepError::kArchiveNotOpened);
+  EXPECT_EQ(ExtractWith().error, StepError::kArchiveNotOpened);
   archive = scratch.path + u"missing.zip";
   EXPECT_FALSE(Extract());
 }
@@ -479,12 +459,6 @@ TEST_F(ExtractPackageTest, OverlongNamesAreSkippedNotShortened) {
   EXPECT_FALSE(Extract());
   EXPECT_EQ(InstalledTree(), std::vector<std::string>{"kept.txt"});
   EXPECT_EQ(progress, (std::vector<int>{50, 65, 80}));
-}
-
-TEST(RandomToken, SixDecimalsBetweenOneAndTwo) {
-  std::string a = MakeRandomToken(), b = MakeRandomToken();
-  EXPECT_TRUE(std::regex_match(a, std::regex(R"(1\.\d{6})"))) << a;
-  EXPECT_TRUE(std::regex_match(b, std::regex(R"(1\.\d{6})"))) << b;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "engine/install_display.h"
+#include "engine/progress_plan.h"
 #include "engine/install_session.h"
 #include "engine/install_transaction.h"
 #include "engine/installed_files.h"
@@ -48,6 +49,13 @@ constexpr uint32_t kUnixExecutable = 0100755u << 16;
 const std::vector<WString> kBesideInstallFolder = {u".安装 dir.qhinstall-lock", u"安装 dir"};
 constexpr uint32_t kUnixSymlink = 0120777u << 16;
 
+// The classic reference tree: the whole package unpacked into `folder` after it arrived.
+bool ExtractWhole(const WString& archive, const WString& folder) {
+  ExtractOptions options;
+  options.staging = folder;
+  return ExtractPackage(archive, options).Ok();
+}
+
 std::string RandomTag() {
   std::random_device random;
   return std::to_string(random());
@@ -71,7 +79,7 @@ class RecordingSink : public InstallSink {
     ++downloadCalls;
     lastReceived = received;
     double percent;
-    if (DownloadBarValue(total, received, percent)) barValues.push_back(percent);
+    if (ProgressPlan::Download(total, received, percent)) barValues.push_back(percent);
   }
   long ReportEvent(const std::string& node, const std::string& fatherNode) override {
     Log("event " + node + "/" + fatherNode);
@@ -1005,7 +1013,7 @@ TEST_F(InstallSessionTest, StreamingGivesTheClassicTree) {
   const WString archive = scratch.path + u"classic.zip";
   ASSERT_TRUE(WriteWholeFile(archive, bytes));
   fs::create_directories(fs::path(classic));
-  ASSERT_TRUE(ExtractPackage(archive, classic, scratch.path, nullptr));
+  ASSERT_TRUE(ExtractWhole(archive, classic));
   EXPECT_EQ(Tree(context.installDir), Tree(classic));
   EXPECT_TRUE(ReadWholeFile(context.installDir + u"later" + sep + u"descriptor.txt") == std::string(4000, 'l'));
   for (const WString& path : served) DeleteFilePath(path);
@@ -1247,11 +1255,11 @@ TEST(InstallDisplayTest, TextsAndBarValues) {
   EXPECT_EQ(ProgressText(49.6), u"正在安装，请不要关闭：50%");
   EXPECT_EQ(ProgressText(100), u"正在安装，请不要关闭：");
   double percent = -1;
-  EXPECT_FALSE(DownloadBarValue(0, 10, percent));
-  EXPECT_FALSE(DownloadBarValue(1000, 0, percent));
-  EXPECT_TRUE(DownloadBarValue(1000, 1, percent));
+  EXPECT_FALSE(ProgressPlan::Download(0, 10, percent));
+  EXPECT_FALSE(ProgressPlan::Download(1000, 0, percent));
+  EXPECT_TRUE(ProgressPlan::Download(1000, 1, percent));
   EXPECT_EQ(percent, 2);
-  EXPECT_TRUE(DownloadBarValue(1000, 1000, percent));
+  EXPECT_TRUE(ProgressPlan::Download(1000, 1000, percent));
   EXPECT_EQ(percent, 50);
 }
 
@@ -1282,7 +1290,7 @@ TEST_F(InstallSessionTest, FramedPackageGivesThePlainTree) {
     const WString archive = scratch.path + u"plain.zip";
     ASSERT_TRUE(WriteWholeFile(archive, inner.zip));
     fs::create_directories(fs::path(plain));
-    ASSERT_TRUE(ExtractPackage(archive, plain, scratch.path, nullptr));
+    ASSERT_TRUE(ExtractWhole(archive, plain));
     const std::string frame = ZstdFrame(inner.zip);
     ASSERT_FALSE(frame.empty());
     for (bool streaming : {true, false}) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/install_display.h"
+#include "engine/progress_plan.h"
 #include "sys/disk_space.h"
 #include "sys/environment.h"
 #include "sys/text.h"
@@ -123,7 +124,7 @@ TEST(ProgressTextTest, DownloadMapsOntoTheFirstHalfOfTheBar) {
   };
   for (const auto& c : cases) {
     double percent = -1;
-    EXPECT_EQ(DownloadBarValue(c.total, c.received, percent), c.shown) << c.total << " " << c.received;
+    EXPECT_EQ(ProgressPlan::Download(c.total, c.received, percent), c.shown) << c.total << " " << c.received;
     if (c.shown) EXPECT_DOUBLE_EQ(percent, c.percent);
     else EXPECT_EQ(percent, -1);
   }
