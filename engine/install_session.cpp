@@ -153,11 +153,11 @@ InstallOutcome InstallSession::Install() {
   // plain ZIP as they are, those of a framed one once the decoder has written them to the ZIP
   // inside it, beside the download. Only one of the two streams ever finds entries to follow.
   const WString innerZip = download.Path() + settings.product.productKey + u".inner.zip";
-  PackageStream stream(archive, transaction->StagingFolder(), UnchangedInInstallFolder(),
-                       context.installDir);
-  PackageStream innerStream(innerZip, transaction->StagingFolder(), UnchangedInInstallFolder(),
-                            context.installDir, false);
-  PackageDecoder decoder(archive, innerZip, &innerStream);
+  const FollowTarget target{transaction->StagingFolder(), context.installDir,
+                            UnchangedInInstallFolder()};
+  PackageStream stream(archive, target);
+  PackageStream innerStream(innerZip, target, false);
+  PackageDecoder decoder(archive, innerZip, &innerStream.Arrival());
   InstallOutcome downloaded = Download(archive, stream, innerStream, decoder);
   stream.Stop();
   if (downloaded.result != InstallResult::kSucceeded) return Undo(*transaction, downloaded);

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "engine/package_stream.h"
+#include "engine/package_arrival.h"
 #include "sys/file_system.h"
 #include "sys/open_file.h"
 
@@ -44,7 +44,7 @@ PackageKind PackageKindOfFile(const WString& path) {
 }
 
 PackageDecoder::PackageDecoder(const WString& framedPath, const WString& innerPath,
-                               PackageStream* follower)
+                               PackageArrival* follower)
     : framed_(framedPath), inner_(innerPath), follower_(follower) {}
 
 PackageDecoder::~PackageDecoder() {

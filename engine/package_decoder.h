@@ -5,7 +5,7 @@
 
 #include "sys/text.h"
 
-class PackageStream;
+class PackageArrival;
 struct ZSTD_DCtx_s;
 
 // The package may come as one zstd frame around a ZIP. Its first bytes tell: the frame's magic
@@ -14,9 +14,9 @@ enum class PackageKind { kUnknown, kZip, kFramed };
 PackageKind PackageKindOf(const unsigned char* bytes, size_t size);  // kUnknown: too few bytes
 PackageKind PackageKindOfFile(const WString& path);
 
-// Decodes a framed package into the ZIP inside it (a file beside it), as the package arrives:
-// each block the download writes is decoded on the download's thread, and the follower of the
-// inner ZIP (a PackageStream, may be null) hears of each block of it. Only bytes of the inner ZIP
+// The decoder stage: decodes a framed package into the ZIP inside it (a file beside it), as the
+// package arrives. Each block the download writes is decoded on the download's thread, and the
+// arrival of the inner ZIP (its PackageStream's, may be null) hears of each block of it. Only bytes of the inner ZIP
 // are kept on disk, never in memory: the memory is the frame's window and two buffers.
 //
 // - A resumed transfer continues the decoding. A file that starts again from zero (or shrinks)
@@ -29,7 +29,7 @@ class PackageDecoder {
  public:
   static constexpr int kMaxWindowLog = 27;  // 128 MB
 
-  PackageDecoder(const WString& framedPath, const WString& innerPath, PackageStream* follower);
+  PackageDecoder(const WString& framedPath, const WString& innerPath, PackageArrival* follower);
   PackageDecoder(const PackageDecoder&) = delete;
   PackageDecoder& operator=(const PackageDecoder&) = delete;
   ~PackageDecoder();
@@ -54,7 +54,7 @@ class PackageDecoder {
 
   const WString framed_;
   const WString inner_;
-  PackageStream* const follower_;
+  PackageArrival* const follower_;
 
   ZSTD_DCtx_s* context_ = nullptr;
   std::FILE* input_ = nullptr;

@@ -81,8 +81,8 @@ Outcome Deliver(const uint8_t* bytes, size_t total, const std::vector<size_t>& p
 
   Outcome outcome;
   {
-    PackageStream follower(inner, staging, nullptr);
-    PackageDecoder decoder(framed, inner, &follower);
+    PackageStream follower(inner, FollowTarget{staging, WString(), nullptr});
+    PackageDecoder decoder(framed, inner, &follower.Arrival());
     follower.Start();
     decoder.AttemptStarting();
     follower.AttemptStarting();

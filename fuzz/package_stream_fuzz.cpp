@@ -14,9 +14,11 @@
 // archive. A length byte b below 128 is b + 1 bytes, so cuts fall anywhere in a small archive; from
 // 128 on it is (b - 127) * 64 bytes.
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,12 +37,55 @@ namespace {
 
 size_t PieceLength(uint8_t b) { return b < 128 ? b + 1u : (b - 127u) * 64u; }
 
+// Watches the follower for a target that hands the stream its blocks itself: where each entry it
+// followed lies, and when it has followed what the bytes written so far allow.
+class FollowerWatch : public PackageStreamObserver {
+ public:
+  void Changed(const ArrivalWait& wait, const ArrivalState& arrived) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    wait_ = wait;
+    arrived_ = arrived;
+    changed_.notify_all();
+  }
+  void EntryFollowed(const EntryExtent& extent) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    extents_.push_back(extent);
+  }
+
+  // Until the follower waits for more bytes or a block than have come, or follows no more. A
+  // wait that the bytes written already end is no wait: the follower is about to go on.
+  void WaitForFollower() {
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait(guard, [&] {
+      switch (wait_.kind) {
+        case ArrivalWait::Kind::kEnded: return true;
+        case ArrivalWait::Kind::kBytes: return arrived_.bytes < wait_.target && !arrived_.Ended();
+        case ArrivalWait::Kind::kBlock: return arrived_.blocks == wait_.target && !arrived_.Ended();
+        case ArrivalWait::Kind::kNothing: return false;
+      }
+      return false;
+    });
+  }
+  // The entries followed so far, in the order followed.
+  std::vector<EntryExtent> Extents() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return extents_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  ArrivalWait wait_;
+  ArrivalState arrived_;
+  std::vector<EntryExtent> extents_;
+};
+
 // After the follower caught up with `written` bytes: the entries unpacked since `checked` lie
 // within them, each after the one before.
-void CheckExtents(const PackageStream& stream, uint64_t written, size_t& checked) {
-  const std::vector<PackageStream::Extent> extents = stream.UnpackedExtents();
+void CheckExtents(FollowerWatch& watch, uint64_t written, size_t& checked) {
+  const std::vector<EntryExtent> extents = watch.Extents();
   for (; checked < extents.size(); ++checked) {
-    const PackageStream::Extent& e = extents[checked];
+    const EntryExtent& e = extents[checked];
     if (checked > 0) FUZZ_CHECK(e.header >= extents[checked - 1].dataEnd);
     FUZZ_CHECK(e.header + LocalHeader::kFixedSize <= e.dataStart && e.dataStart <= e.dataEnd);
     FUZZ_CHECK(e.dataEnd <= written);
@@ -77,7 +122,7 @@ struct Arrival {
 };
 
 struct Followed {
-  std::vector<PackageStream::Extent> extents;
+  std::vector<EntryExtent> extents;
   PackageStream::Verdict verdict;
 };
 
@@ -94,7 +139,8 @@ Followed Deliver(const uint8_t* bytes, size_t total, const Arrival& arrival) {
   RemoveTree(scratch);
   FUZZ_CHECK(CreateFolder(staging) && CreateFolder(classic));
 
-  PackageStream stream(archive, staging, nullptr);
+  FollowerWatch watch;
+  PackageStream stream(archive, FollowTarget{staging, WString(), nullptr}, true, &watch);
   stream.Start();
   stream.AttemptStarting();
   bool fromZero = true;
@@ -107,22 +153,22 @@ Followed Deliver(const uint8_t* bytes, size_t total, const Arrival& arrival) {
     const bool drop = arrival.dropEvery > 0 && k % arrival.dropEvery == 0;
     if (drop) FUZZ_CHECK(RenamePath(archive, aside));
     stream.BlockWritten(static_cast<int64_t>(written), fromZero);
-    stream.WaitForFollower();
-    CheckExtents(stream, written, checked);
+    watch.WaitForFollower();
+    CheckExtents(watch, written, checked);
     if (drop) {
       FUZZ_CHECK(RenamePath(aside, archive));
       stream.AttemptStarting();
       fromZero = false;
       stream.BlockWritten(static_cast<int64_t>(written), fromZero);
-      stream.WaitForFollower();
-      CheckExtents(stream, written, checked);
+      watch.WaitForFollower();
+      CheckExtents(watch, written, checked);
     }
   }
   stream.Stop();
-  CheckExtents(stream, written, checked);
+  CheckExtents(watch, written, checked);
 
   Followed followed;
-  followed.extents = stream.UnpackedExtents();
+  followed.extents = watch.Extents();
   std::vector<bool> unpacked;
   std::string reason;
   followed.verdict = stream.Check(unpacked, reason);
