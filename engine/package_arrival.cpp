@@ -54,15 +54,9 @@ void PackageArrival::BlockWritten(int64_t fileSize, bool fromZero) {
   Wake(discards);
 }
 
-void PackageArrival::Stop() {
+void PackageArrival::End(bool discard) {
   std::lock_guard<std::mutex> guard(lock_);
-  state_.stopping = true;
-  Wake(true);
-}
-
-void PackageArrival::Discard() {
-  std::lock_guard<std::mutex> guard(lock_);
-  state_.discarded = true;
+  (discard ? state_.discarded : state_.stopping) = true;
   Wake(true);
 }
 

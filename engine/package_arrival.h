@@ -73,12 +73,13 @@ class PackageArrival {
   void AttemptStarting();
   void BlockWritten(int64_t fileSize, bool fromZero);
   // The download is over: every wait ends.
-  void Stop();
+  void Stop() { End(false); }
   // What arrived no longer counts (a reader met bytes it cannot use): every wait ends.
-  void Discard();
+  void Discard() { End(true); }
   ArrivalState State();
 
  private:
+  void End(bool discard);
   // With lock_ held: wakes each waiter whose wait the state ends (`everyone`: all of them).
   void Wake(bool everyone);
 
