@@ -177,12 +177,14 @@ InstallOutcome InstallSession::Install() {
                   {InstallResult::kPackageDamaged, "nothing of the package was put in place"});
     }
     sink->StepDone("package decoded: " + Megabytes(GetFileSize64(innerZip)));
+  } else {
+    innerStream.Stop();  // no more of a ZIP inside comes
   }
 
   // A run that fails is undone here, before its outcome is told; a committed one is cleaned up
   // after.
-  InstallOutcome replaced = framed ? Replace(*transaction, innerZip, innerStream)
-                                   : Replace(*transaction, archive, stream);
+  InstallOutcome replaced = framed ? Replace(*transaction, innerZip, innerStream, stream)
+                                   : Replace(*transaction, archive, stream, innerStream);
   if (replaced.result != InstallResult::kSucceeded) return Undo(*transaction, replaced);
   committed = std::move(transaction);
 
@@ -344,7 +346,7 @@ InstallOutcome InstallSession::FetchSignature(HttpClient& client, const WString&
 }
 
 InstallOutcome InstallSession::Replace(InstallTransaction& transaction, const WString& archive,
-                                       PackageStream& stream) {
+                                       PackageStream& stream, const PackageStream& other) {
   std::string reason;
   // What was unpacked while the package arrived counts only if the central directory agrees with
   // it; a stream that was discarded leaves the classic way: everything unpacked now.
@@ -352,6 +354,11 @@ InstallOutcome InstallSession::Replace(InstallTransaction& transaction, const WS
   // the verdict is the same however far it got.
   std::vector<bool> unpacked;
   PackageStream::Verdict verdict = stream.Check(unpacked, reason);
+  // Both streams unpack into the one staging folder: what the other one unpacked came from an
+  // attempt that brought the package in its other form, not from this package.
+  const bool otherUnpacked = other.UnpackedCount() > 0;
+  if (verdict == PackageStream::Verdict::kAgrees && otherUnpacked)
+    verdict = PackageStream::Verdict::kDiscarded;
   if (verdict != PackageStream::Verdict::kDisagrees && !LocalHeadersAgree(archive, reason))
     verdict = PackageStream::Verdict::kDisagrees;
   switch (verdict) {
@@ -363,7 +370,7 @@ InstallOutcome InstallSession::Replace(InstallTransaction& transaction, const WS
       sink->StepDone("the package's directory disagrees with its entries: " + reason);
       return {InstallResult::kPackageDamaged, "nothing of the package was put in place"};
     case PackageStream::Verdict::kDiscarded:
-      if (stream.UnpackedCount() + stream.LeftInPlaceCount() > 0)
+      if (stream.UnpackedCount() + stream.LeftInPlaceCount() > 0 || otherUnpacked)
         sink->StepDone("unpacking while downloading discarded");
       if (!EmptyFolder(transaction.StagingFolder()))
         return {InstallResult::kCannotWrite, "the staging folder could not be emptied; nothing changed"};

@@ -64,9 +64,9 @@ class InstallSession {
   InstallOutcome FetchSignature(HttpClient& client, const WString& target, std::string& text);
   static bool OnSignatureTransfer(void* session, int64_t total, int64_t received, double speed);
   // Unpacks, swaps and records; the transaction is committed when it returns kSucceeded (and is
-  // undone by its owner otherwise).
+  // undone by its owner otherwise). `stream` followed `archive`; `other` (stopped) the other form.
   InstallOutcome Replace(InstallTransaction& transaction, const WString& archive,
-                         PackageStream& stream);
+                         PackageStream& stream, const PackageStream& other);
   // Undoes a failed run; the outcome says whether the previous version is back whole.
   InstallOutcome Undo(InstallTransaction& transaction, const InstallOutcome& failed);
   UnchangedFile UnchangedInInstallFolder() const;

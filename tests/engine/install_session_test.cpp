@@ -1155,6 +1155,60 @@ TEST_F(InstallSessionTest, DroppedTransferEndsWhole) {
   }
 }
 
+// A first attempt that brings a plain ZIP, dropped, and a second from zero that brings the package
+// framed: both forms are unpacked into the one staging folder as they arrive, and what the first
+// attempt's entries left there is not of the package that installs.
+TEST_F(InstallSessionTest, EntriesOfAnEarlierAttemptInTheOtherFormDoNotInstall) {
+  settings.launchProduct = false;
+  const std::string plain =
+      RawZip({{"earlier.txt", "from the first attempt"},
+              {"padding.bin", RandomBytes(kPacedBytesPerSecond, 7)}});
+  const std::string framed = ZstdFrame(RawZip(
+      {{"fresh.txt", "from the second attempt"}, {"more.bin", RandomBytes(kPacedBytesPerSecond / 2, 8)}}));
+  ASSERT_FALSE(framed.empty());
+  std::vector<WString> served;
+  const std::string target =
+      ServePaced(plain, served, "&validator=etag&drop=" + std::to_string(plain.size() / 2));
+  settings.packageUrl = test_server::Url(target);
+  const WString framedCopy = scratch.path + u"framed.zst";
+  ASSERT_TRUE(WriteWholeFile(framedCopy, framed));
+  settings.packageSha256 = Sha256OfFile(framedCopy);
+  // Between the attempts the server's file becomes the framed package, once the first
+  // attempt's entry is in staging.
+  struct SwappingSink : RecordingSink {
+    using RecordingSink::RecordingSink;
+    void DownloadFinished(int attempt, const std::string&, const DownloadOutcome&) override {
+      if (attempt != 0) return;
+      const std::string line = "staging folder ";
+      const WString earlier = Utf8ToUtf16(Note(line).substr(line.size())) + u"staging" +
+                              separator + u"earlier.txt";
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!PathExists(earlier) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      sawEarlier = PathExists(earlier);
+      swapped = WriteWholeFile(file, replacement);
+    }
+    WString file;
+    std::string replacement;
+    char16_t separator = 0;
+    bool sawEarlier = false;
+    bool swapped = false;
+  };
+  SwappingSink sink("/stream-other-form-" + RandomTag());
+  sink.file = served.back();
+  sink.replacement = framed;
+  sink.separator = sep;
+  EXPECT_TRUE(Installed(InstallSession(context, settings).Run(sink)));
+  ASSERT_TRUE(sink.sawEarlier) << "the first attempt's entry never reached staging";
+  ASSERT_TRUE(sink.swapped);
+  EXPECT_EQ(sink.attempts.size(), 2u);
+  EXPECT_NE(sink.Note("unpacking while downloading discarded"), "");
+  EXPECT_EQ(ReadWholeFile(context.installDir + u"fresh.txt"), "from the second attempt");
+  EXPECT_FALSE(PathExists(context.installDir + u"earlier.txt"));
+  EXPECT_FALSE(PathExists(context.installDir + u"padding.bin"));
+  for (const WString& path : served) DeleteFilePath(path);
+}
+
 // The streamed line counts what happened on disk: a reinstall leaves the files the install folder
 // already holds byte for byte where they are (the same files, not copies), and the line counts
 // those apart from the ones it really unpacked.
