@@ -36,7 +36,13 @@ bool EntryFollower::Start() {
         if (stopping_) lowered.Restore();
         else lowered_ = std::move(lowered);
       }
-      Follow();
+      try {
+        Follow();
+      } catch (...) {
+        // Nothing escapes the thread; what it unpacked may be cut short: everything is unpacked
+        // once the package is whole.
+        arrival_.Discard();
+      }
       reader_.Close();
       if (headers_) std::fclose(headers_);
       headers_ = nullptr;

@@ -20,7 +20,14 @@ PackageDigest::PackageDigest(PackageArrival& arrival, const WString& archivePath
 
 void PackageDigest::Start() {
   try {
-    thread_ = std::thread([this] { Hash(); });
+    thread_ = std::thread([this] {
+      try {
+        Hash();
+      } catch (...) {
+        failed_ = true;  // nothing escapes the thread; the whole file is hashed afterwards
+      }
+      waiter_.Ended();
+    });
   } catch (...) {
     failed_ = true;  // the whole file is hashed afterwards
   }
@@ -62,7 +69,6 @@ void PackageDigest::Hash() {
     if (failed_) break;
   }
   if (file) std::fclose(file);
-  waiter_.Ended();
 }
 
 bool PackageDigest::HashedWhole() {
