@@ -72,10 +72,31 @@ std::map<WString, FolderItem> PresentItems(const WString& folder) {
   return items;
 }
 
-// The items to move, in order: each staged file, and each staged folder that the install folder
-// lacks as a real folder (a folder it has is entered instead). Links in the install folder are
-// never entered: a link is replaced whole, as a file is. Names are joined with the system's
-// separator, as entry names are.
+// Each item of the installed folder meets a staged item of the same spelling, and each installed
+// real folder that meets a staged real folder is covered in turn (a link is an item like a file):
+// moving the staged folder in whole then leaves what moving its items one by one would, and the
+// installed folder goes to the backup whole. A name that meets in another letter case is not
+// covered, so that entering the folder keeps the installed spelling.
+bool CoveredBy(const WString& staged, const WString& installed) {
+  const char16_t separator = PathSeparator();
+  std::vector<FolderItem> items;
+  if (!ListFolder(installed, items)) return false;
+  const std::map<WString, FolderItem> stagedByKey = PresentItems(staged);
+  for (const FolderItem& item : items) {
+    auto found = stagedByKey.find(FileNameKey(item.name));
+    if (found == stagedByKey.end() || found->second.name != item.name) return false;
+    if (item.folder && found->second.folder &&
+        !CoveredBy(staged + item.name + separator, installed + item.name + separator))
+      return false;
+  }
+  return true;
+}
+
+// The items to move, in order: each staged file, each staged folder that the install folder
+// lacks as a real folder, and each staged folder that covers the installed one (CoveredBy); a
+// folder it has that holds more is entered instead. Links in the install folder are never
+// entered: a link is replaced whole, as a file is. Names are joined with the system's separator,
+// as entry names are.
 // Staged and installed names meet as the file system compares them (on Windows, whatever their
 // letter case), and a name that meets an installed one keeps the installed spelling: a folder
 // entered stays as it is with everything in it, and a file moved aside comes back under its own
@@ -90,7 +111,8 @@ void PlanMoves(const WString& staging, const WString& installDir, const WString&
     auto found = presentByKey.find(FileNameKey(item.name));
     const FolderItem* installed = found == presentByKey.end() ? nullptr : &found->second;
     const WString name = relative + (installed ? installed->name : item.name);
-    if (item.folder && installed && installed->folder)
+    if (item.folder && installed && installed->folder &&
+        !CoveredBy(staging + name + separator, installDir + name + separator))
       PlanMoves(staging, installDir, name + separator, moves);
     else
       moves.push_back(name);
@@ -245,13 +267,27 @@ bool InstallTransaction::Swap(std::string& reason, const std::vector<WString>& l
     return parent.empty() || backupFolders.count(parent) > 0 ||
            (CreateFolder(backup + parent) && backupFolders.insert(parent).second);
   };
-  for (size_t i = 0; i < journal_.moves.size(); ++i) {
-    const WString& name = journal_.moves[i];
+  for (size_t i = 0; i < journal_.moves.size();) {
+    const WString name = journal_.moves[i];  // a copy: the plan may change below
     const WString target = installDir + name;
     if (Exists(target)) {
       if (!backupFolderFor(ParentOf(name)) || !RenamePath(target, backup + name)) {
         reason = Because("could not move aside " + Utf16ToUtf8(target));
-        return false;
+        if (!IsRealFolder(target) || !IsRealFolder(staging_ + name)) return false;
+        // A folder that cannot move whole (on Windows, one that a program has as its current
+        // folder, or that holds a file in use) is replaced item by item instead. Nothing of it
+        // has moved, and the journal names its items before the first of them moves.
+        std::vector<WString> items;
+        PlanMoves(staging_, installDir, name + PathSeparator(), items);
+        journal_.moves.erase(journal_.moves.begin() + static_cast<std::ptrdiff_t>(i));
+        journal_.moves.insert(journal_.moves.begin() + static_cast<std::ptrdiff_t>(i),
+                              items.begin(), items.end());
+        if (!WriteJournal()) {
+          reason = Because("the journal could not be written");
+          return false;
+        }
+        reason.clear();
+        continue;
       }
     }
     if (!RenamePath(staging_ + name, target)) {
@@ -259,6 +295,7 @@ bool InstallTransaction::Swap(std::string& reason, const std::vector<WString>& l
       return false;
     }
     if (i == 0) InstallPhaseReached("swapping");
+    ++i;
   }
   for (const WString& name : journal_.removals) {
     const WString target = installDir + name;

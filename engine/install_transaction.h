@@ -25,8 +25,11 @@ struct RecoveryReport {
 //    holding the journal, the staging folder the package is unpacked into, and the backup
 //    folder. The run note outside it names the run folder for the next start.
 //  - Swap moves each staged item in by renames: the old file it replaces goes into the backup
-//    folder first. A folder the install folder lacks moves in whole. Then the leftovers of the
-//    previous version that the new one does not hold go into the backup folder too.
+//    folder first. A folder the install folder lacks moves in whole, and so does one whose
+//    installed folder holds nothing it lacks (the installed one going to the backup whole, two
+//    renames instead of two per file); when that folder cannot move, its items move one by one.
+//    Then the leftovers of the previous version that the new one does not hold go into the
+//    backup folder too.
 //  - SaveRecords keeps the records as they were before they are overwritten.
 //  - RollBack (or the destructor of a transaction neither committed nor rolled back) restores
 //    the records and the backups and removes what was moved in, then the run folder and, for a

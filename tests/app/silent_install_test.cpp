@@ -256,8 +256,9 @@ TEST_F(SilentInstallTest, EarlierRunLeftThePreviousVersionIncomplete) {
     ASSERT_TRUE(WriteWholeFile(cut.StagingFolder() + u"文档" + sep + u"说明.txt", "B readme"));
     ASSERT_TRUE(WriteWholeFile(cut.StagingFolder() + u"big.bin", "B big"));
     ASSERT_TRUE(cut.Swap(reason)) << reason;
-    // Killed between moving A's readme aside and moving B's in, with a journal cut short.
-    ASSERT_TRUE(RenamePath(readme, cut.StagingFolder() + u"文档" + sep + u"说明.txt"));
+    // Killed between moving A's 文档 aside (it moves whole: B has all it holds) and moving B's
+    // in, with a journal cut short.
+    ASSERT_TRUE(RenamePath(installDir + u"文档", cut.StagingFolder() + u"文档"));
     const std::string journal = ReadWholeFile(runFolder + u"journal");
     ASSERT_TRUE(WriteWholeFile(runFolder + u"journal", journal.substr(0, journal.size() / 3)));
     cut.Abandon();

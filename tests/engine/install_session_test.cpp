@@ -527,7 +527,8 @@ enum class Breakage {
   kDamagedEntry,      // one data byte of one entry changed
   kNotZip,
   kPinMismatch,
-  kFileCannotBeReplaced,  // a file of A held so that it cannot be moved aside
+  kFileCannotBeReplaced,  // a file of A held so that it cannot be moved aside (one at the top,
+                          // which moves by itself: a folder holding it may move whole)
   kRecordCannotBeWritten,  // main.ini is a folder
   kDiskFull,          // the package does not fit the volume
   kCancelDuringUnpack,
@@ -682,7 +683,7 @@ TEST_P(ReinstallTest, LeavesThePreviousVersionWhole) {
       itemsOfB.push_back({"damaged.bin", "DAMAGE-ME" + std::string(2000, 'd'), 0, false, true});
       break;
     case Breakage::kFileCannotBeReplaced:
-      if (!pinned.Hold(EntryDestination(context.installDir, kDeepFile)))
+      if (!pinned.Hold(context.installDir + u"empty.dat"))
         GTEST_SKIP() << "a file cannot be pinned here (Linux needs root for a bind mount)";
       break;
     case Breakage::kNameTooLong:
@@ -818,6 +819,16 @@ const UpgradeCase kUpgradeCases[] = {
       {"Lib/same.dll", "<missing>"},
       {"Lib/product.dat", "product"}},
      {{"Lib/a.dll", "B a"}, {"Lib/same.dll", "same"}, {"Lib/product.dat", "product"}, {"lib", "<missing>"}},
+     {},
+     ""},
+    // Every name of A's folder is B's in another letter case. Where names ignore case the folder
+    // is entered rather than replaced whole, so that it and its files keep their spelling.
+    {"CaseChangedNames",
+     {{"Bin/X.dll", "A x"}},
+     {{"bin/x.dll", "B x"}},
+     nullptr,
+     {{"bin/x.dll", "B x"}, {"Bin", "<missing>"}},
+     {{"Bin/X.dll", "B x"}, {"bin", "<missing>"}},
      {},
      ""},
     // The product's folder made a link to a folder elsewhere: it is replaced by B's folder, and

@@ -7,6 +7,7 @@
 // folder another one holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -371,6 +372,186 @@ TEST_P(IncompleteUndoTest, KeepsWhatItCannotPutBack) {
 
 INSTANTIATE_TEST_SUITE_P(Breakages, IncompleteUndoTest, ::testing::ValuesIn(kUndoCases),
                          [](const ::testing::TestParamInfo<UndoCase>& info) { return info.param.name; });
+
+// A folder of A whose every item B has again moves to the backup whole, and B's in its place;
+// one holding something B lacks, or one that cannot move (on Windows, the current folder of a
+// running program), is replaced item by item. Each ends as B with what B lacks kept, and,
+// undone or cut off mid-swap, as A byte for byte, folder modes included.
+enum class WholeFolder {
+  kAllReplaced,    // lib holds only what B has again, and a folder of its own
+  kOwnFileInside,  // the product put a file of its own into lib
+  kFolderInUse,    // the product runs with lib as its current folder
+};
+
+struct WholeFolderCase {
+  const char* name;
+  WholeFolder kind;
+};
+void PrintTo(const WholeFolderCase& c, std::ostream* out) { *out << c.name; }
+
+class WholeFolderTest : public TransactionFixture,
+                        public ::testing::WithParamInterface<WholeFolderCase> {
+ protected:
+  void SetUp() override {
+    TransactionFixture::SetUp();
+    InstallA();
+    lib = installDir + u"lib" + sep;
+    ASSERT_TRUE(WriteWholeFile(lib + u"插件" + sep + u"p.dll", "A plugin"));
+    if (GetParam().kind == WholeFolder::kOwnFileInside) {
+      ASSERT_TRUE(WriteWholeFile(lib + u"own.cfg", "the product's"));
+    }
+    fs::permissions(fs::path(lib), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    movesWhole = GetParam().kind != WholeFolder::kOwnFileInside;
+    if (GetParam().kind == WholeFolder::kFolderInUse) {
+      ASSERT_TRUE(product.Start(scratch.path + u"product" + ProgramSuffix(), lib));
+      // Whether this system lets a running program's current folder move.
+      const WString probe = installDir + u"lib-probe";
+      movesWhole = RenamePath(lib, probe);
+      if (movesWhole) {
+        ASSERT_TRUE(RenamePath(probe, lib));
+      }
+    }
+  }
+
+  // Begins a run with B staged: lib's a.dll and plugin changed, a new file and folder in lib.
+  void Stage(InstallTransaction& transaction) {
+    std::string reason;
+    ASSERT_TRUE(transaction.Begin(reason)) << reason;
+    const WString staging = transaction.StagingFolder();
+    StageB(staging);
+    ASSERT_TRUE(WriteWholeFile(staging + u"lib" + sep + u"a.dll", "B library a"));
+    ASSERT_TRUE(WriteWholeFile(staging + u"lib" + sep + u"插件" + sep + u"p.dll", "B plugin"));
+    ASSERT_TRUE(WriteWholeFile(staging + u"lib" + sep + u"新" + sep + u"q.dll", "B new"));
+  }
+
+  // The journal names lib itself when it moves whole, else its items.
+  void ExpectPlanOfLib(const InstallTransaction& transaction) {
+    std::string text;
+    InstallJournal journal;
+    ASSERT_TRUE(ReadSmallFile(transaction.RunFolder() + u"journal", text, 1 << 20));
+    ASSERT_TRUE(InstallJournal::Parse(text, journal));
+    const auto planned = [&](const WString& name) {
+      return std::count(journal.moves.begin(), journal.moves.end(), name) > 0;
+    };
+    EXPECT_EQ(planned(u"lib"), movesWhole);
+    EXPECT_EQ(planned(u"lib" + WString(1, sep) + u"a.dll"), !movesWhole);
+  }
+
+  WString lib;
+  bool movesWhole = false;
+  RunningProgram product;
+};
+
+const WholeFolderCase kWholeFolderCases[] = {
+    {"AllReplaced", WholeFolder::kAllReplaced},
+    {"OwnFileInside", WholeFolder::kOwnFileInside},
+    {"FolderInUse", WholeFolder::kFolderInUse},
+};
+
+TEST_P(WholeFolderTest, EndsAsTheNewVersionOrTheOldWhole) {
+  const auto before = Files();
+  {
+    InstallTransaction transaction(installDir, note);
+    ASSERT_NO_FATAL_FAILURE(Stage(transaction));
+    std::string reason;
+    ASSERT_TRUE(transaction.Swap(reason)) << reason;
+    ExpectPlanOfLib(transaction);
+    EXPECT_TRUE(transaction.RollBack().Whole());
+  }
+  EXPECT_EQ(Files(), before);
+  {
+    InstallTransaction* transaction = Abandoned(installDir, note);
+    struct Cut {
+      InstallTransaction* transaction;
+      ~Cut() { transaction->Abandon(); }
+    } cut{transaction};
+    ASSERT_NO_FATAL_FAILURE(Stage(*transaction));
+    std::string reason;
+    SetInstallPhaseHook([](const char*) { throw Killed(); });
+    EXPECT_THROW(transaction->Swap(reason), Killed);
+    SetInstallPhaseHook(nullptr);
+  }
+  const std::string recovered = Recover();
+  EXPECT_NE(recovered.find("holds the previous version"), std::string::npos) << recovered;
+  EXPECT_EQ(Files(), before);
+  {
+    InstallTransaction transaction(installDir, note);
+    ASSERT_NO_FATAL_FAILURE(Stage(transaction));
+    std::string reason;
+    ASSERT_TRUE(transaction.Swap(reason)) << reason;
+    ASSERT_TRUE(transaction.Commit());
+    ASSERT_TRUE(transaction.CleanUp(reason)) << reason;
+  }
+  std::map<std::string, std::string> expected = {{"a.dll", "B library a"},
+                                                 {"b.dll", "B library"},
+                                                 {"插件/p.dll", "B plugin"},
+                                                 {"新/q.dll", "B new"}};
+  if (GetParam().kind == WholeFolder::kOwnFileInside) expected["own.cfg"] = "the product's";
+  std::map<std::string, std::string> files;
+  for (const auto& [name, bytes] : Tree(lib))
+    if (bytes.rfind("<folder>", 0) != 0) files[name] = bytes.substr(0, bytes.find(" mode "));
+  EXPECT_EQ(files, expected);
+  EXPECT_EQ(ReadWholeFile(installDir + u"app.exe"), "B program");
+  EXPECT_EQ(ReadWholeFile(Deep(installDir, u"旧.qm")), "A only");
+  EXPECT_EQ(FolderNames(scratch.path + u"parent"), Beside());
+  EXPECT_FALSE(PathExists(note));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, WholeFolderTest, ::testing::ValuesIn(kWholeFolderCases),
+                         [](const ::testing::TestParamInfo<WholeFolderCase>& info) {
+                           return info.param.name;
+                         });
+
+// A file in a folder that B replaces whole, held so that it cannot move by itself (Windows: open
+// without sharing; Linux: a mount point). Where the folder cannot move either (Windows), the
+// swap fails on the file and the undo leaves A whole. Where it still moves (Linux, Wine), the held
+// file goes to the backup with it untouched: an undo brings it back, and after the commit the
+// clean-up keeps it, saying so, until a later start can remove it.
+TEST_F(InstallTransactionTest, HeldFileInAFolderReplacedWholeIsNeverLost) {
+  InstallA();
+  const WString held = installDir + u"lib" + sep + u"a.dll";
+  const auto before = Files();  // read before the file is held: Windows reads no held file
+  auto stage = [&](InstallTransaction& transaction) {
+    std::string reason;
+    ASSERT_TRUE(transaction.Begin(reason)) << reason;
+    StageB(transaction.StagingFolder());
+    ASSERT_TRUE(WriteWholeFile(transaction.StagingFolder() + u"lib" + sep + u"a.dll", "B library a"));
+  };
+  PinnedFile pinned;
+  {
+    InstallTransaction transaction(installDir, note);
+    ASSERT_NO_FATAL_FAILURE(stage(transaction));
+    if (!pinned.Hold(held)) GTEST_SKIP() << "a file cannot be pinned here (Linux needs root)";
+    std::string reason;
+    const bool swapped = transaction.Swap(reason);
+    if (!swapped) {
+      EXPECT_NE(reason.find("in use"), std::string::npos) << reason;
+    }
+    EXPECT_TRUE(transaction.RollBack().Whole());
+    pinned.Release();
+    EXPECT_EQ(Files(), before);
+    if (!swapped) return;
+  }
+  InstallTransaction transaction(installDir, note);
+  ASSERT_NO_FATAL_FAILURE(stage(transaction));
+  ASSERT_TRUE(pinned.Hold(held));
+  std::string reason;
+  ASSERT_TRUE(transaction.Swap(reason)) << reason;
+  ASSERT_TRUE(transaction.Commit());
+  EXPECT_FALSE(transaction.CleanUp(reason));
+  EXPECT_NE(reason.find("could not be removed"), std::string::npos) << reason;
+  EXPECT_TRUE(PathExists(note));
+  EXPECT_NE(Recover().find("clean-up left"), std::string::npos);
+  pinned.Release();
+  EXPECT_EQ(ReadWholeFile(transaction.RunFolder() + u"backup" + sep + u"lib" + sep + u"a.dll"),
+            "A library");
+  EXPECT_NE(Recover().find("clean-up finished"), std::string::npos);
+  EXPECT_FALSE(PathExists(note));
+  EXPECT_EQ(FolderNames(scratch.path + u"parent"), Beside());
+  EXPECT_EQ(ReadWholeFile(held), "B library a");
+  EXPECT_EQ(ReadWholeFile(installDir + u"lib" + sep + u"b.dll"), "B library");
+  EXPECT_EQ(ReadWholeFile(installDir + u"app.exe"), "B program");
+}
 
 // A run folder without a journal and without anything of A (cut off before its first journal, or
 // after its undo removed the journal) is removed; the install folder is not touched.

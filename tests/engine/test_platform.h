@@ -15,10 +15,11 @@ WString ProgramSuffix();
 // argument, "cwd=" its working folder, "user=" its user.
 WString RecorderProgram();
 
-// A copy of the recorder started at `path` with "sleep", so the file is a running program.
+// A copy of the recorder started at `path` with "sleep", so the file is a running program; with
+// `workingFolder`, in that folder as its current folder (which Windows then cannot rename).
 class RunningProgram {
  public:
-  bool Start(const WString& path);
+  bool Start(const WString& path, const WString& workingFolder = WString());
   void Stop();
   ~RunningProgram() { Stop(); }
 
@@ -38,7 +39,8 @@ class HeldFile {
 };
 
 // A file that can be neither renamed nor replaced while held: Windows, open without any sharing;
-// Linux, bound onto itself as a mount point (root only). Hold fails where it cannot be done.
+// Linux, bound onto itself as a mount point (root only), which a folder holding it carries along
+// when it moves. Hold fails where it cannot be done.
 class PinnedFile {
  public:
   bool Hold(const WString& path);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "sys/environment.h"
@@ -49,7 +50,7 @@ bool MakeSymbolicLink(const WString& target, const WString& link, bool) {
 
 WString RecorderProgram() { return GetModuleFolder() + u"qh_test_recorder"; }
 
-bool RunningProgram::Start(const WString& path) {
+bool RunningProgram::Start(const WString& path, const WString& workingFolder) {
   std::string file = Utf16ToUtf8(path);
   std::error_code ec;
   std::filesystem::copy_file(Utf16ToUtf8(RecorderProgram()), file,
@@ -57,6 +58,7 @@ bool RunningProgram::Start(const WString& path) {
   if (ec) return false;
   pid_t pid = fork();
   if (pid == 0) {
+    if (!workingFolder.empty() && chdir(Utf16ToUtf8(workingFolder).c_str()) != 0) _exit(127);
     execl(file.c_str(), file.c_str(), "sleep", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -83,17 +85,53 @@ void RunningProgram::Stop() {
 bool HeldFile::Hold(const WString&) { return false; }
 void HeldFile::Release() {}
 
+namespace {
+
+// Mount points by mount ID, from /proc/self/mountinfo (its octal escapes undone).
+std::map<long, std::string> MountPoints() {
+  std::map<long, std::string> points;
+  std::ifstream info("/proc/self/mountinfo");
+  for (std::string line; std::getline(info, line);) {
+    std::istringstream fields(line);
+    long id = 0, parent = 0;
+    std::string device, root, point;
+    if (!(fields >> id >> parent >> device >> root >> point)) continue;
+    std::string unescaped;
+    for (size_t i = 0; i < point.size(); ++i) {
+      if (point[i] == '\\' && i + 3 < point.size()) {
+        unescaped += static_cast<char>(std::stoi(point.substr(i + 1, 3), nullptr, 8));
+        i += 3;
+      } else {
+        unescaped += point[i];
+      }
+    }
+    points[id] = unescaped;
+  }
+  return points;
+}
+
+}  // namespace
+
 bool PinnedFile::Hold(const WString& path) {
   Release();
-  const std::string p = Utf16ToUtf8(path);
+  char* real = realpath(Utf16ToUtf8(path).c_str(), nullptr);
+  if (!real) return false;
+  const std::string p = real;
+  std::free(real);
   if (mount(p.c_str(), p.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+  // Known by its ID: the mount moves with a folder that holds it.
+  for (const auto& [id, point] : MountPoints())
+    if (point == p) handle_ = id;  // the newest mount at that place is listed last
   path_ = path;
   return true;
 }
 
 void PinnedFile::Release() {
   if (path_.empty()) return;
-  umount2(Utf16ToUtf8(path_).c_str(), MNT_DETACH);
+  const std::map<long, std::string> points = MountPoints();
+  auto found = points.find(static_cast<long>(handle_));
+  umount2(found != points.end() ? found->second.c_str() : Utf16ToUtf8(path_).c_str(), MNT_DETACH);
+  handle_ = -1;
   path_.clear();
 }
 

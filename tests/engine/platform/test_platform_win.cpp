@@ -24,19 +24,32 @@ bool MakeSymbolicLink(const WString& target, const WString& link, bool folder) {
 
 WString RecorderProgram() { return GetModuleFolder() + u"qh_test_recorder.exe"; }
 
-bool RunningProgram::Start(const WString& path) {
+bool RunningProgram::Start(const WString& path, const WString& workingFolder) {
   if (!CopyFileW(W(RecorderProgram()), W(path), FALSE)) return false;
   WString command = u"\"" + path + u"\" sleep";
   STARTUPINFOW si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
   if (!CreateProcessW(W(path), const_cast<wchar_t*>(W(command)), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &si, &pi))
+                      workingFolder.empty() ? nullptr : W(workingFolder), &si, &pi))
     return false;
   CloseHandle(pi.hThread);
-  WaitForInputIdle(pi.hProcess, 2000);
   handle_ = reinterpret_cast<intptr_t>(pi.hProcess);
-  return true;
+  if (workingFolder.empty()) {
+    WaitForInputIdle(pi.hProcess, 2000);
+    return true;
+  }
+  // The program holds its current folder open without delete sharing once it has started: until
+  // then the folder can still be opened for deleting.
+  const ULONGLONG deadline = GetTickCount64() + 10000;
+  while (GetTickCount64() < deadline) {
+    HANDLE probe = CreateFileW(W(workingFolder), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(probe);
+    Sleep(10);
+  }
+  return false;
 }
 
 void RunningProgram::Stop() {
