@@ -11,6 +11,7 @@
 #include "sys/file_error.h"
 #include "sys/file_system.h"
 #include "sys/file_tree.h"
+#include "sys/work_on_threads.h"
 
 namespace {
 
@@ -418,7 +419,7 @@ bool InstallTransaction::RemoveRunFolder(bool keepBackups, std::string& reason) 
   } else if (committed_) {
     // The backups first and the journal last: a clean-up cut off in between is finished by the
     // next start, which finds the committed journal.
-    if (!RemoveTree(run_ + u"backup")) {
+    if (!RemoveTreeOnThreads(run_ + u"backup", DiskWorkThreads())) {
       reason = Because("the backups in " + Utf16ToUtf8(run_) + " could not be removed");
     } else {
       InstallPhaseReached("clean-up");

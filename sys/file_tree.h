@@ -26,6 +26,10 @@ bool RemoveEmptyFolder(const WString& folder);
 // What cannot go now (a file in use on Windows) goes at the next restart. True when nothing is
 // left now.
 bool RemoveTree(const WString& path);
+// The same, removing files from up to `threads` threads at once (WorkOnThreads,
+// sys/work_on_threads.h), for trees of thousands of files: a volume that discards the space of
+// each file as it frees it makes every removal wait on the disk.
+bool RemoveTreeOnThreads(const WString& path, int threads);
 
 // Replaces the file's content as one step: a crash or a power cut leaves either the old content or
 // the new one, never a mix (a temporary file beside it, flushed, then renamed over it).

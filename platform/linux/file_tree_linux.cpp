@@ -1,5 +1,6 @@
 // Folder trees and durable small files on Linux. A file in use can be unlinked, so nothing waits
-// for a restart.
+// for a restart. Trees are read and removed through folder handles: an item costs one system
+// call, with no stat and no walk of its path.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,10 +8,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/linux/kept_file_error.h"
 #include "platform/linux/native_path.h"
 #include "sys/file_tree.h"
+#include "sys/work_on_threads.h"
 
 namespace {
 
@@ -40,24 +45,90 @@ void SyncPath(const std::string& folder) {
   close(fd);
 }
 
-// False with the reason of the first thing that could not go kept.
-bool RemoveNative(const std::string& path) {
+// A real folder, from a directory entry of the folder `fd` holds: its type as the entry gives it,
+// or (where the file system gives none) as the name says without following a link.
+bool IsFolderEntry(int fd, const dirent& entry) {
+  if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
+  struct stat st;
+  return fstatat(fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+// A tree to remove, read once: its folders with the root first and each after its parent, and
+// every other item (file, link) of each folder, in the folder's order.
+struct TreeToRemove {
+  std::vector<std::string> folders;
+  struct Item {
+    size_t folder;
+    std::string name;
+  };
+  std::vector<Item> items;
+};
+
+// Reads each folder through a handle of its own, without a stat per item; the errno of the first
+// folder that cannot be read, or 0.
+int ReadTree(const std::string& root, TreeToRemove& tree) {
+  int error = 0;
+  tree.folders.push_back(root);
+  for (size_t f = 0; f < tree.folders.size(); ++f) {
+    const int fd = open(tree.folders[f].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+    if (!dir) {
+      if (!error) error = errno;
+      if (fd >= 0) close(fd);
+      continue;
+    }
+    while (dirent* entry = readdir(dir)) {
+      if (IsDotOrDotDot(entry->d_name)) continue;
+      if (IsFolderEntry(fd, *entry))
+        tree.folders.push_back(tree.folders[f] + "/" + entry->d_name);
+      else
+        tree.items.push_back({f, entry->d_name});
+    }
+    closedir(dir);
+  }
+  return error;
+}
+
+// Removes items [first, last) of one folder by their names in a handle of that folder; the errno
+// of the first that cannot go, or 0. One already gone counts as removed.
+int RemoveItems(const TreeToRemove& tree, size_t first, size_t last) {
+  const int fd =
+      open(tree.folders[tree.items[first].folder].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = 0;
+  for (size_t i = first; i < last; ++i)
+    if (unlinkat(fd, tree.items[i].name.c_str(), 0) != 0 && errno != ENOENT && !error) error = errno;
+  close(fd);
+  return error;
+}
+
+// The files of a folder are removed in groups of at most this many, one group per thread at a time.
+constexpr size_t kItemsPerGroup = 32;
+
+// False with the reason of the first thing that could not go kept: read first, then the items
+// from `threads` threads, then the folders, each after everything below it.
+bool RemoveNative(const std::string& path, int threads) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return errno == ENOENT || FailWithErrno();
   if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0 || FailWithErrno();
-  DIR* dir = opendir(path.c_str());
-  if (!dir) return FailWithErrno();
-  bool all = true;
-  while (dirent* entry = readdir(dir)) {
-    if (!strcmp(entry->d_name, ".") || !strcmp(entry->d_name, "..")) continue;
-    all = RemoveNative(path + "/" + entry->d_name) && all;
-  }
-  closedir(dir);
-  if (!all) {
-    rmdir(path.c_str());  // cannot succeed; the first reason stays
-    return false;
-  }
-  return rmdir(path.c_str()) == 0 || FailWithErrno();
+  TreeToRemove tree;
+  int error = ReadTree(path, tree);
+  const std::vector<std::pair<size_t, size_t>> groups = RunsByFolder(
+      tree.items.size(), kItemsPerGroup, [&](size_t i) { return tree.items[i].folder; });
+  std::vector<int> errors(groups.size(), 0);
+  WorkOnThreads(groups.size(), threads, [&](size_t g) {
+    errors[g] = RemoveItems(tree, groups[g].first, groups[g].second);
+  });
+  for (int e : errors)
+    if (!error) error = e;
+  for (size_t f = tree.folders.size(); f-- > 0;)
+    if (rmdir(tree.folders[f].c_str()) != 0 && errno != ENOENT && !error) error = errno;
+  if (error) KeepFileError(error);
+  return !error;
 }
 
 }  // namespace
@@ -68,11 +139,8 @@ bool ListFolder(const WString& folder, std::vector<FolderItem>& items) {
   DIR* dir = opendir(path.c_str());
   if (!dir) return FailWithErrno();
   while (dirent* entry = readdir(dir)) {
-    if (!strcmp(entry->d_name, ".") || !strcmp(entry->d_name, "..")) continue;
-    struct stat st;
-    const bool isFolder =
-        lstat((path + "/" + entry->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    items.push_back(FolderItem{Utf8ToUtf16(entry->d_name), isFolder});
+    if (IsDotOrDotDot(entry->d_name)) continue;
+    items.push_back(FolderItem{Utf8ToUtf16(entry->d_name), IsFolderEntry(dirfd(dir), *entry)});
   }
   closedir(dir);
   return true;
@@ -87,8 +155,10 @@ bool RemoveEmptyFolder(const WString& folder) {
   return rmdir(WithoutTrailingSlash(NativePath(folder)).c_str()) == 0 || FailWithErrno();
 }
 
-bool RemoveTree(const WString& path) {
-  return RemoveNative(WithoutTrailingSlash(NativePath(path)));
+bool RemoveTree(const WString& path) { return RemoveTreeOnThreads(path, 1); }
+
+bool RemoveTreeOnThreads(const WString& path, int threads) {
+  return RemoveNative(WithoutTrailingSlash(NativePath(path)), threads);
 }
 
 bool WriteFileDurably(const WString& path, const std::string& bytes) {

@@ -1,16 +1,19 @@
 // Folder trees and durable small files through the Win32 API. A file in use cannot be deleted:
-// it goes at the next restart, and so does the folder that held it.
+// it goes at the next restart, and so does the folder that held it. Trees are listed in large
+// batches with the attributes each item needs for its removal, so that an item costs one call.
 #include <windows.h>
 
 #include <aclapi.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/kept_file_error.h"
 #include "platform/win32/wide_path.h"
 #include "sys/file_tree.h"
+#include "sys/work_on_threads.h"
 
 namespace {
 
@@ -19,8 +22,74 @@ WString WithoutTrailingSeparator(WString path) {
   return path;
 }
 
-// False with the reason of the first thing that could not go now kept.
-bool Remove(const WString& path) {
+// Removes a file or a link (a folder link as a folder), its read-only attribute taken off first,
+// from what a listing saw of it; what cannot go now goes at the next restart. The system's error,
+// or 0 (also for one already gone).
+DWORD RemoveItem(const WString& path, DWORD attributes) {
+  const WString system = SystemPath(path);
+  if (attributes & FILE_ATTRIBUTE_READONLY)
+    SetFileAttributesW(W(system), attributes & ~FILE_ATTRIBUTE_READONLY);
+  const bool gone = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(W(system)) != 0
+                                                            : DeleteFileW(W(system)) != 0;
+  if (gone) return 0;
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return 0;
+  MoveFileExW(W(system), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  return error;
+}
+
+bool IsRealFolderAttributes(DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// A tree to remove, read once: its folders with the root first and each after its parent, and
+// every other item (file, link) of each folder, with the attributes the listing found.
+struct TreeToRemove {
+  struct Folder {
+    WString path;
+    DWORD attributes;
+  };
+  std::vector<Folder> folders;
+  struct Item {
+    size_t folder;
+    WString name;
+    DWORD attributes;
+  };
+  std::vector<Item> items;
+};
+
+// Each folder listed in large batches, the attributes taken from the listing; the error of the
+// first folder that cannot be read, or 0.
+DWORD ReadTree(const WString& root, DWORD rootAttributes, TreeToRemove& tree) {
+  DWORD error = 0;
+  tree.folders.push_back({root, rootAttributes});
+  for (size_t f = 0; f < tree.folders.size(); ++f) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileExW(W(SystemPath(tree.folders[f].path + u"\\*")), FindExInfoBasic,
+                                   &data, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) {
+      if (!error) error = GetLastError();
+      continue;
+    }
+    do {
+      WString name = FromW(data.cFileName);
+      if (name == u"." || name == u"..") continue;
+      if (IsRealFolderAttributes(data.dwFileAttributes))
+        tree.folders.push_back({tree.folders[f].path + u"\\" + name, data.dwFileAttributes});
+      else
+        tree.items.push_back({f, std::move(name), data.dwFileAttributes});
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+  }
+  return error;
+}
+
+// The items of a folder are removed in groups of at most this many, one group per thread at a time.
+constexpr size_t kItemsPerGroup = 32;
+
+// False with the reason of the first thing that could not go now kept: read first, then the
+// items from `threads` threads, then the folders, each after everything below it.
+bool Remove(const WString& path, int threads) {
   const DWORD attributes = GetFileAttributesW(W(SystemPath(path)));
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
@@ -28,23 +97,31 @@ bool Remove(const WString& path) {
     KeepFileError(error);
     return false;
   }
-  if (attributes & FILE_ATTRIBUTE_READONLY)
-    SetFileAttributesW(W(SystemPath(path)), attributes & ~FILE_ATTRIBUTE_READONLY);
-  const bool isFolder = attributes & FILE_ATTRIBUTE_DIRECTORY;
-  const bool isLink = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
-  bool all = true;
-  if (isFolder && !isLink) {
-    std::vector<FolderItem> items;
-    ListFolder(path, items);
-    for (const FolderItem& item : items) all = Remove(path + u"\\" + item.name) && all;
+  if (!IsRealFolderAttributes(attributes)) {
+    const DWORD error = RemoveItem(path, attributes);
+    if (error) KeepFileError(error);
+    return !error;
   }
-  const WString system = SystemPath(path);
-  const bool gone = isFolder ? RemoveDirectoryW(W(system)) != 0 : DeleteFileW(W(system)) != 0;
-  if (!gone) {
-    if (all) KeepFileError(GetLastError());
-    MoveFileExW(W(system), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  TreeToRemove tree;
+  DWORD error = ReadTree(path, attributes, tree);
+  const std::vector<std::pair<size_t, size_t>> groups = RunsByFolder(
+      tree.items.size(), kItemsPerGroup, [&](size_t i) { return tree.items[i].folder; });
+  std::vector<DWORD> errors(groups.size(), 0);
+  WorkOnThreads(groups.size(), threads, [&](size_t g) {
+    for (size_t i = groups[g].first; i < groups[g].second; ++i) {
+      const TreeToRemove::Item& item = tree.items[i];
+      const DWORD e = RemoveItem(tree.folders[item.folder].path + u"\\" + item.name, item.attributes);
+      if (e && !errors[g]) errors[g] = e;
+    }
+  });
+  for (DWORD e : errors)
+    if (!error) error = e;
+  for (size_t f = tree.folders.size(); f-- > 0;) {
+    const DWORD e = RemoveItem(tree.folders[f].path, tree.folders[f].attributes);
+    if (e && !error) error = e;
   }
-  return gone && all;
+  if (error) KeepFileError(error);
+  return !error;
 }
 
 struct LocalDeleter {
@@ -87,14 +164,14 @@ const std::vector<BYTE>& OwnerOfNewFolders() {
 bool ListFolder(const WString& folder, std::vector<FolderItem>& items) {
   items.clear();
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(W(SystemPath(WithoutTrailingSeparator(folder) + u"\\*")), &data);
+  HANDLE find = FindFirstFileExW(W(SystemPath(WithoutTrailingSeparator(folder) + u"\\*")),
+                                 FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                 FIND_FIRST_EX_LARGE_FETCH);
   if (find == INVALID_HANDLE_VALUE) return FailWithLastError();
   do {
     WString name = FromW(data.cFileName);
     if (name == u"." || name == u"..") continue;
-    const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                          !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    items.push_back(FolderItem{name, isFolder});
+    items.push_back(FolderItem{name, IsRealFolderAttributes(data.dwFileAttributes)});
   } while (FindNextFileW(find, &data));
   FindClose(find);
   return true;
@@ -111,7 +188,11 @@ bool RemoveEmptyFolder(const WString& folder) {
          FailWithLastError();
 }
 
-bool RemoveTree(const WString& path) { return Remove(WithoutTrailingSeparator(path)); }
+bool RemoveTree(const WString& path) { return RemoveTreeOnThreads(path, 1); }
+
+bool RemoveTreeOnThreads(const WString& path, int threads) {
+  return Remove(WithoutTrailingSeparator(path), threads);
+}
 
 bool WriteFileDurably(const WString& path, const std::string& bytes) {
   const WString temporary = path + u".new";
