@@ -121,14 +121,14 @@ InstallResult InstallSession::Run(InstallSink& runSink) {
   if (!ended.reason.empty()) sink->StepDone(ended.reason);
   sink->Finished(ended);
   // Freeing the package and an old version's thousands of files takes the disk a while that
-  // nobody waits for once the outcome is shown.
+  // nobody waits for once the outcome is shown; the backups' removal began at the commit.
+  download.Remove();
   if (committed) {
     std::string reason;
     if (!committed->CleanUp(reason))
       sink->StepDone("clean-up: " + reason + "; the next start tries again");
     committed.reset();
   }
-  download.Remove();
   if (const char* event = OutcomeEvent(ended.result)) sink->ReportEvent(event, kInstallNode);
   return ended.result;
 }
@@ -187,6 +187,8 @@ InstallOutcome InstallSession::Install() {
                                    : Replace(*transaction, archive, stream, innerStream);
   if (replaced.result != InstallResult::kSucceeded) return Undo(*transaction, replaced);
   committed = std::move(transaction);
+  // The previous version's files go while the shortcuts, registrations and launch are made.
+  committed->StartCleanUp();
 
   const int failed = FinishSteps();
   if (failed == 0) return {InstallResult::kSucceeded, std::string()};

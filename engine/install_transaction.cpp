@@ -3,6 +3,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <system_error>
 
 #include "engine/install_phase_hook.h"
 #include "engine/run_note.h"
@@ -193,6 +194,7 @@ InstallTransaction::~InstallTransaction() {
   std::string reason;
   if (committed_) RemoveRunFolder(false, reason);
   else RollBack();
+  if (backupRemoval_.joinable()) backupRemoval_.join();
 }
 
 bool InstallTransaction::WriteJournal() {
@@ -401,9 +403,33 @@ bool InstallTransaction::Commit() {
 }
 
 void InstallTransaction::Abandon() {
+  if (backupRemoval_.joinable()) backupRemoval_.join();  // a killed process's threads end with it
   open_ = false;
   committed_ = false;
   lock_.Release();
+}
+
+void InstallTransaction::StartCleanUp() {
+  if (!open_ || !committed_ || backupRemoval_.joinable()) return;
+  try {
+    backupRemoval_ = std::thread([this] {
+      backupsGone_ = RemoveTreeOnThreads(run_ + u"backup", DiskWorkThreads());
+      if (!backupsGone_) backupsError_ = LastFileError();
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: CleanUp removes them itself.
+  }
+}
+
+bool InstallTransaction::BackupsRemoved(FileError& error) {
+  if (!backupRemoval_.joinable()) {
+    const bool gone = RemoveTreeOnThreads(run_ + u"backup", DiskWorkThreads());
+    if (!gone) error = LastFileError();
+    return gone;
+  }
+  backupRemoval_.join();
+  error = backupsError_;
+  return backupsGone_;
 }
 
 bool InstallTransaction::CleanUp(std::string& reason) {
@@ -419,8 +445,9 @@ bool InstallTransaction::RemoveRunFolder(bool keepBackups, std::string& reason) 
   } else if (committed_) {
     // The backups first and the journal last: a clean-up cut off in between is finished by the
     // next start, which finds the committed journal.
-    if (!RemoveTreeOnThreads(run_ + u"backup", DiskWorkThreads())) {
-      reason = Because("the backups in " + Utf16ToUtf8(run_) + " could not be removed");
+    FileError error;
+    if (!BackupsRemoved(error)) {
+      reason = "the backups in " + Utf16ToUtf8(run_) + " could not be removed: " + error.Text();
     } else {
       InstallPhaseReached("clean-up");
       gone = RemoveTree(run_);

@@ -1,10 +1,12 @@
 #pragma once
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/install_journal.h"
 #include "engine/records_backup.h"
 #include "engine/undo_report.h"
+#include "sys/file_error.h"
 #include "sys/folder_lock.h"
 #include "sys/text.h"
 
@@ -39,6 +41,8 @@ struct RecoveryReport {
 //    final. The backups and the run folder go with CleanUp (or the destructor), so that an owner
 //    can tell the outcome first: the backups first, the journal last, and the note only once
 //    nothing is left, so that a later start finishes a clean-up that was cut off or failed.
+//    StartCleanUp begins removing the backups at once, on threads of their own, while the owner
+//    finishes its other steps; CleanUp then waits for them before it goes on.
 // The journal is rewritten, durably, before each phase; RecoverInterruptedRuns acts on it.
 class InstallTransaction {
  public:
@@ -70,8 +74,12 @@ class InstallTransaction {
   // journal could not be written: the owner then undoes the run.
   bool Commit();
   bool Committed() const { return committed_; }
-  // After the commit: removes the backups, the staging folder and the run folder, and lets the
-  // lock go. False, with a reason, when something stays; the note then keeps naming the run.
+  // After the commit: starts removing the backups beside the caller (several threads), which
+  // CleanUp waits for. Nothing else of the run goes before CleanUp.
+  void StartCleanUp();
+  // After the commit: removes the backups (or waits for StartCleanUp's removal), the staging
+  // folder and the run folder, and lets the lock go. False, with a reason, when something stays;
+  // the note then keeps naming the run.
   bool CleanUp(std::string& reason);
   // What the end of the process does to a run: the lock goes, everything on disk stays as it is
   // for the next start. For tests that cut a run off inside their own process.
@@ -84,6 +92,9 @@ class InstallTransaction {
   // Removes the run folder (keeping the backups and the journal when `keepBackups`) and, once it
   // is gone, its line in the note; then lets the lock go.
   bool RemoveRunFolder(bool keepBackups, std::string& reason);
+  // Waits for the backups' removal StartCleanUp began, if any; true when they are gone, else
+  // false with the system's reason.
+  bool BackupsRemoved(FileError& error);
 
   InstallJournal journal_;
   WString noteFile_;
@@ -92,6 +103,10 @@ class InstallTransaction {
   // Files the records wrote in the install folder (main.ini), relative to it.
   std::vector<WString> recordFiles_;
   FolderLock lock_;
+  // The backups' removal begun by StartCleanUp, and what it found.
+  std::thread backupRemoval_;
+  bool backupsGone_ = false;
+  FileError backupsError_;
   bool open_ = false;
   bool committed_ = false;
   bool folderInUse_ = false;

@@ -571,8 +571,9 @@ TEST_F(InstallTransactionTest, RunWithNothingOfThePreviousVersionIsRemoved) {
 }
 
 // The clean-up after the commit removes the backups before the journal: cut off in between, the
-// next start finds the run complete and finishes it. Backups that cannot go keep the run in the
-// note until a later start can remove them.
+// next start finds the run complete and finishes it. Backups that cannot go (their removal begun
+// at once, beside the owner's last steps) keep the run in the note until a later start can
+// remove them.
 TEST_F(InstallTransactionTest, CommittedCleanUpIsFinishedLater) {
   InstallA();
   {
@@ -602,8 +603,10 @@ TEST_F(InstallTransactionTest, CommittedCleanUpIsFinishedLater) {
   ASSERT_EQ(ReadWholeFile(backup), "B program");
   PinnedFile pinned;
   if (!pinned.Hold(backup)) GTEST_SKIP() << "a file cannot be pinned here (Linux needs root)";
+  // Begun beside the owner's last steps, the removal's reason reaches the clean-up.
+  transaction.StartCleanUp();
   EXPECT_FALSE(transaction.CleanUp(reason));
-  EXPECT_NE(reason.find("could not be removed"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("could not be removed: in use"), std::string::npos) << reason;
   EXPECT_TRUE(PathExists(note));
   EXPECT_NE(Recover().find("clean-up left"), std::string::npos);
   EXPECT_TRUE(PathExists(note));
