@@ -155,8 +155,11 @@ InstallOutcome InstallSession::Install() {
   const WString innerZip = download.Path() + settings.product.productKey + u".inner.zip";
   const FollowTarget target{transaction->StagingFolder(), context.installDir,
                             UnchangedInInstallFolder()};
-  PackageStream stream(archive, target);
-  PackageStream innerStream(innerZip, target, false);
+  // The signature's BLAKE2b only where keys are trusted; the SHA-256 always (the log, the pin).
+  PackageStream stream(archive, target,
+                       settings.packageKeys.empty() ? ArchiveDigests::kSha256
+                                                    : ArchiveDigests::kSha256Blake2b);
+  PackageStream innerStream(innerZip, target, ArchiveDigests::kNone);
   PackageDecoder decoder(archive, innerZip, &innerStream.Arrival());
   InstallOutcome downloaded = Download(archive, stream, innerStream, decoder);
   stream.Stop();

@@ -15,8 +15,8 @@ constexpr size_t kChunk = 256 * 1024;
 
 }  // namespace
 
-PackageDigest::PackageDigest(PackageArrival& arrival, const WString& archivePath)
-    : waiter_(arrival), archive_(archivePath) {}
+PackageDigest::PackageDigest(PackageArrival& arrival, const WString& archivePath, bool withPrehash)
+    : waiter_(arrival), archive_(archivePath), withPrehash_(withPrehash) {}
 
 void PackageDigest::Start() {
   try {
@@ -63,7 +63,7 @@ void PackageDigest::Hash() {
         failed_ = true;
         break;
       }
-      prehash_.Update(chunk.data(), n);
+      if (withPrehash_) prehash_.Update(chunk.data(), n);
       hashed_ += n;
     }
     if (failed_) break;
@@ -81,7 +81,7 @@ std::string PackageDigest::Sha256Hex() {
 }
 
 bool PackageDigest::Prehash(std::array<unsigned char, 64>& digest) {
-  if (!HashedWhole()) return false;
+  if (!withPrehash_ || !HashedWhole()) return false;
   digest = prehash_.Finish();
   return true;
 }

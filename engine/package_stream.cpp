@@ -1,11 +1,12 @@
 #include "engine/package_stream.h"
 
 PackageStream::PackageStream(const WString& archivePath, const FollowTarget& target,
-                             bool takeDigest, PackageStreamObserver* observer)
+                             ArchiveDigests digests, PackageStreamObserver* observer)
     : archive_(archivePath),
       target_(target),
       follower_(arrival_, archive_, target_, observer) {
-  if (takeDigest) digest_.emplace(arrival_, archive_);
+  if (digests != ArchiveDigests::kNone)
+    digest_.emplace(arrival_, archive_, digests == ArchiveDigests::kSha256Blake2b);
 }
 
 void PackageStream::Start() {

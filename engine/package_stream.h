@@ -14,8 +14,9 @@
 // Unpacks the package while it downloads: the stages that follow one archive file as it arrives.
 //  - arrival (PackageArrival): the download writes the archive as always and tells of each
 //    attempt and block; the other stages wait on it for the bytes they need;
-//  - digest (PackageDigest, a thread): the SHA-256 and the BLAKE2b of the file as it arrives, so
-//    that the pin and the signature are checked without reading the whole package again;
+//  - digest (PackageDigest, a thread): the SHA-256 and, when a signature is checked, the BLAKE2b
+//    of the file as it arrives, so that the pin and the signature are checked without reading the
+//    whole package again;
 //  - entry follower (EntryFollower, a thread below the others' priority): unpacks into staging
 //    each entry whose data has arrived.
 // A file that starts again from zero in a later attempt (or shrinks) discards the stream: what
@@ -25,10 +26,9 @@ class PackageStream {
  public:
   using Verdict = StreamVerdict;
 
-  // `target` says where the follower unpacks and what it may leave out. Without `takeDigest` no
-  // digest is taken (a file whose digest nobody checks, such as the ZIP decoded from a framed
-  // package: the pin holds for the bytes downloaded). `observer` is for tests.
-  PackageStream(const WString& archivePath, const FollowTarget& target, bool takeDigest = true,
+  // `target` says where the follower unpacks and what it may leave out; `digests` which digests
+  // the digest stage takes. `observer` is for tests.
+  PackageStream(const WString& archivePath, const FollowTarget& target, ArchiveDigests digests,
                 PackageStreamObserver* observer = nullptr);
   PackageStream(const PackageStream&) = delete;
   PackageStream& operator=(const PackageStream&) = delete;
@@ -49,7 +49,7 @@ class PackageStream {
   // hashed).
   std::string Digest();
   // After Stop: the BLAKE2b-512 of the whole archive file, taken alike (a signature covers it);
-  // false when it could not be. Call once.
+  // false when it could not be or was not asked for. Call once.
   bool Prehash(std::array<unsigned char, 64>& digest);
 
   // After Stop: the entries followed and unpacked into staging (folders made), and those followed

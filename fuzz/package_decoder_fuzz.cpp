@@ -81,7 +81,7 @@ Outcome Deliver(const uint8_t* bytes, size_t total, const std::vector<size_t>& p
 
   Outcome outcome;
   {
-    PackageStream follower(inner, FollowTarget{staging, WString(), nullptr});
+    PackageStream follower(inner, FollowTarget{staging, WString(), nullptr}, ArchiveDigests::kNone);
     PackageDecoder decoder(framed, inner, &follower.Arrival());
     follower.Start();
     decoder.AttemptStarting();

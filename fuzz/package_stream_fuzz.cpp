@@ -140,7 +140,8 @@ Followed Deliver(const uint8_t* bytes, size_t total, const Arrival& arrival) {
   FUZZ_CHECK(CreateFolder(staging) && CreateFolder(classic));
 
   FollowerWatch watch;
-  PackageStream stream(archive, FollowTarget{staging, WString(), nullptr}, true, &watch);
+  PackageStream stream(archive, FollowTarget{staging, WString(), nullptr}, ArchiveDigests::kSha256,
+                       &watch);
   stream.Start();
   stream.AttemptStarting();
   bool fromZero = true;

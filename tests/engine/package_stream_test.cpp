@@ -47,7 +47,8 @@ TEST(PackageStreamTest, AFailureOnTheFollowersThreadDiscardsTheStream) {
   ASSERT_TRUE(WriteWholeFile(staging + u"placeholder", ""));
   UnchangedFile throws = [](const WString&, const EntryFile&) -> bool { throw std::bad_alloc(); };
   FollowerCaughtUp caughtUp;
-  PackageStream stream(archive, FollowTarget{staging, WString(), throws}, true, &caughtUp);
+  PackageStream stream(archive, FollowTarget{staging, WString(), throws}, ArchiveDigests::kSha256,
+                       &caughtUp);
   stream.Start();
   stream.AttemptStarting();
   stream.BlockWritten(static_cast<int64_t>(bytes.size()), true);
