@@ -426,6 +426,10 @@ InstallOutcome InstallSession::Replace(InstallTransaction& transaction, const WS
     leftovers = LeftoverNames(context.installDir, recorded, placed);
   else if (PathExists(recordPath))
     sink->StepDone("the record of the installed files cannot be read: nothing is removed");
+  // Nothing reads the package from here on. Deleted now, the download's pages are dropped before
+  // they are written: the flush before the commit would otherwise write the whole package to the
+  // disk for the clean-up to delete. What cannot go now goes with the private folder.
+  EmptyFolder(download.Path());
 
   if (!transaction.Swap(reason, leftovers))
     return {InstallResult::kCannotWrite, reason};
