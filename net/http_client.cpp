@@ -406,6 +406,7 @@ HttpClient::HttpClient() = default;
 
 HttpClient::~HttpClient() {
   if (handle) FreeHandle(static_cast<CURL*>(handle));
+  if (downloadHandle) FreeHandle(static_cast<CURL*>(downloadHandle));
   DropKeptPart();
 }
 
@@ -552,7 +553,10 @@ bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, 
     DeleteFilePath(targetPath);
     return false;
   }
-  CURL* h = NewHandle();
+  // See the class comment: which handle, and so which connections, this attempt may use.
+  const bool ownHandle = !nameServers.empty();
+  if (!ownHandle && !downloadHandle) downloadHandle = NewHandle();
+  CURL* h = ownHandle ? NewHandle() : static_cast<CURL*>(downloadHandle);
   if (!h) {
     std::fclose(file);
     DeleteFilePath(targetPath);
@@ -619,7 +623,9 @@ bool HttpClient::DownloadFile(void* context, DownloadProgressReceiver receiver, 
   curl_easy_setopt(h, CURLOPT_RESOLVE, nullptr);
   curl_slist_free_all(headers);
   curl_slist_free_all(resolved);
-  FreeHandle(h);
+  // A kept handle points at nothing of this call (the buffers, the callbacks' data) afterwards.
+  if (ownHandle) FreeHandle(h);
+  else curl_easy_reset(h);
   EndAnswer(&transfer, code == CURLE_OK, status);
   // A failed final flush loses the tail of the file: that is a failed download too.
   const bool closed = transfer.file && std::fclose(transfer.file) == 0;

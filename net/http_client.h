@@ -31,7 +31,13 @@ struct DownloadOutcome {
 //
 // - The GET path reuses one handle made by InitLibCurl; InitLibCurl and Get hold the client's lock,
 //   so threads may share a client for GETs.
-// - DownloadFile makes a fresh handle per call and takes no lock: one thread downloads.
+// - DownloadFile takes no lock: one thread downloads. Its handle stays with the client from one
+//   download to the next (every option set afresh), so that a second request to the same server
+//   (the package after its signature, an attempt after a refusal) goes over the connection the
+//   first left open, with its TLS session, where libcurl finds it still usable: same host and
+//   port, proxy and trust, else a new connection, verified as always. An attempt through a
+//   fallback name server has a handle of its own, which goes with it: its addresses reach no
+//   other attempt, and it reuses no connection that the system's resolver chose.
 // - An interrupted download is kept aside (beside the target, as TARGET.partial) when the server
 //   named a validator for it (a strong ETag, else Last-Modified); the client's next DownloadFile
 //   of the same address to the same target asks only for the rest ("Range: bytes=N-" with
@@ -127,7 +133,8 @@ class HttpClient {
   void DropKeptPart();
 
   std::string bodyText;
-  void* handle = nullptr;  // CURL*
+  void* handle = nullptr;  // CURL*: Get's
+  void* downloadHandle = nullptr;  // CURL*: DownloadFile's, with its connections
   std::string errorText;
   char errorBuffer[256] = {};  // CURL_ERROR_SIZE
   WString mirrorPath;

@@ -32,7 +32,7 @@ using AnyFunction = void (*)();
 #define QH_FUNCTIONS(X)                                                                        \
   X(curl_global_init) X(curl_global_cleanup) X(curl_version_info) X(curl_easy_init)           \
   X(curl_easy_setopt) X(curl_easy_perform) X(curl_easy_getinfo) X(curl_easy_cleanup)          \
-  X(curl_easy_strerror) X(curl_slist_append) X(curl_slist_free_all) X(curl_free) X(curl_url)  \
+  X(curl_easy_reset) X(curl_easy_strerror) X(curl_slist_append) X(curl_slist_free_all) X(curl_free) X(curl_url)  \
   X(curl_url_cleanup) X(curl_url_set) X(curl_url_get)
 
 // The library's functions, looked up at each load; all null while it is not loaded.
@@ -203,6 +203,11 @@ CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
   CURLcode code = use->curl_easy_getinfo(handle, info, va_arg(args, void*));
   va_end(args);
   return code;
+}
+
+void curl_easy_reset(CURL* handle) {
+  Use use;
+  if (handle && use) use->curl_easy_reset(handle);
 }
 
 void curl_easy_cleanup(CURL* handle) {

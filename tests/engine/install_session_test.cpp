@@ -1495,10 +1495,15 @@ TEST_F(ReinstallTest, SignedPackagesInstallOnlyWithAValidSignature) {
 
   const std::string packageA = zipOf('A');
   std::string signatureA = signer::Sign("a", packageA, product + " version:2.0");
-  settings.packageUrl = test_server::Url(serve(packageA, &signatureA));
+  const std::string targetA = serve(packageA, &signatureA);
+  settings.packageUrl = test_server::Url(targetA);
   RecordingSink first("/signed-a-" + RandomTag());
   ASSERT_EQ(InstallSession(context, settings).Run(first), InstallResult::kSucceeded);
   EXPECT_NE(first.Note("signature: valid"), "");
+  // The package came over the connection that brought its signature: one handshake.
+  const std::vector<std::string> carried = test_server::Connections(targetA);
+  EXPECT_EQ(carried.size(), 1u);
+  EXPECT_EQ(test_server::Connections(targetA + ".minisig"), carried);
   EXPECT_EQ(UninstallValue("DisplayVersion"), "2.0");
   EXPECT_EQ(UninstallValue("SignedVersion"), "2.0");
   const InstalledState before = State();

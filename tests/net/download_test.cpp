@@ -83,6 +83,48 @@ TEST_F(DownloadTest, OutcomeByServerAnswer) {
   }
 }
 
+// One client's downloads from one server go over one connection while it stays open (the package
+// after its signature, an attempt after another). An attempt through a fallback name server
+// connects on its own and leaves nothing to the next; a connection that broke is made again; a
+// redirect to another host connects there.
+TEST_F(DownloadTest, DownloadsFromOneServerShareItsConnection) {
+  const std::string tag = "?run=" + test_server::UniqueTag();
+  const std::string byAddress =
+      "https://127.0.0.1:" + test_server::HostAndPort(Listener::kHttps).substr(10) + "/file/9000" + tag;
+  struct Step {
+    std::string url;         // empty: only the request below is looked at (a redirect's)
+    std::string nameServer;
+    bool stored;
+    std::string request;     // the request whose connection is looked at
+    int connection;          // the connection it came over, by order of appearance; -1: a new one
+  } steps[] = {
+      {Url("/file/3000" + tag), "", true, "/file/3000" + tag, -1},
+      {Url("/file/4000" + tag), "", true, "/file/4000" + tag, 0},
+      {Url("/file/5000" + tag), test_server::NameServer(), true, "/file/5000" + tag, -1},
+      {Url("/file/6000" + tag), "", true, "/file/6000" + tag, 0},
+      {Url("/drop" + tag), "", false, "/drop" + tag, 0},
+      {Url("/file/7000" + tag), "", true, "/file/7000" + tag, -1},
+      {Url("/redirect/302?to=" + byAddress), "", true, "/redirect/302?to=" + byAddress, 2},
+      {"", "", true, "/file/9000" + tag, -1},
+  };
+  std::vector<std::string> seen;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.request + " " + step.nameServer);
+    if (!step.url.empty()) {
+      EXPECT_EQ(Download(step.url, step.nameServer), step.stored) << client.LastDownload().errorText;
+    }
+    const std::vector<std::string> carried = test_server::Connections(step.request);
+    ASSERT_EQ(carried.size(), 1u);
+    const auto known = std::find(seen.begin(), seen.end(), carried[0]);
+    if (step.connection < 0) {
+      EXPECT_EQ(known, seen.end());
+      seen.push_back(carried[0]);
+    } else {
+      EXPECT_EQ(known - seen.begin(), step.connection);
+    }
+  }
+}
+
 // An address given as an IP literal is checked against the certificate's IP entries, like a name
 // against its DNS entries: the test server's certificate names 127.0.0.1, the wrong-host one
 // does not, and the untrusted one is refused by its authority.

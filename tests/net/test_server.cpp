@@ -147,6 +147,10 @@ std::vector<std::string> RangeHeaders(const std::string& target) {
   return Lines(Ask("/ranges?target=" + Escape(target)));
 }
 
+std::vector<std::string> Connections(const std::string& target) {
+  return Lines(Ask("/connections?target=" + Escape(target)));
+}
+
 std::vector<std::string> ProxiedTargets() { return Lines(Ask("/proxied")); }
 
 std::vector<std::string> NameServerQueries() { return Lines(Ask("/dns-queries")); }

@@ -39,6 +39,9 @@ int Hits(const std::string& target);
 long long Sent(const std::string& target);
 // The "RANGE IF-RANGE" headers of each request for `target` ("-" for one not sent).
 std::vector<std::string> RangeHeaders(const std::string& target);
+// The connection that carried each request for `target`, in order: a number the server gives each
+// connection it accepts.
+std::vector<std::string> Connections(const std::string& target);
 // A value no earlier call in this run or an earlier run returned, for fresh server counters.
 std::string UniqueTag();
 // The targets the test server's proxy has tunnelled to, in order.

@@ -51,6 +51,8 @@ Paths (every listener):
   /sent?target=TARGET       body bytes sent for TARGET in all its requests
   /ranges?target=TARGET     the Range and If-Range headers of each request for TARGET, one line
                             each ("-" when absent)
+  /connections?target=TARGET  the connection that carried each request for TARGET, one line each:
+                            a number the server gives each connection it accepts (any listener)
   /dns-queries              the queries the name server had, "NAME TYPE" one a line
   /redirect/CODE?to=TARGET  CODE (301, 302, ...) to TARGET, a path or an absolute address
   /forward/SCHEME/REST?...   302 to /REST with the same query on this server's https or http
@@ -71,6 +73,7 @@ Paths (every listener):
   /recorded-all/PREFIX      every request target recorded under /PREFIX, one a line, in order
                             (/recorded and /recorded-all alone: those sent without a prefix)
 """
+import itertools
 import os
 import signal
 import socket
@@ -135,6 +138,10 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def setup(self):
+        super().setup()
+        self.connection_number = next(self.server.connection_numbers)
+
     def send_body(self, code, body, content_type="text/plain; charset=utf-8"):
         self.send_response(code)
         self.send_header("Content-Type", content_type)
@@ -149,6 +156,7 @@ class Handler(BaseHTTPRequestHandler):
         head = parts[0] if parts else ""
         with self.server.lock:
             self.server.hits[self.path] = self.server.hits.get(self.path, 0) + 1
+            self.server.connections.setdefault(self.path, []).append(self.connection_number)
         if head == "forward" and len(parts) > 2 and parts[1] in ("http", "https"):
             port = self.server.ports[f"port_{parts[1]}"]
             rest = "/".join(parts[2:]) + (f"?{url.query}" if url.query else "")
@@ -179,10 +187,11 @@ class Handler(BaseHTTPRequestHandler):
             with self.server.lock:
                 count = table.get(query.get("target", [""])[0], 0)
             self.send_body(200, str(count).encode())
-        elif head == "ranges":
+        elif head in ("ranges", "connections"):
+            table = self.server.ranges if head == "ranges" else self.server.connections
             with self.server.lock:
-                lines = self.server.ranges.get(query.get("target", [""])[0], [])
-                self.send_body(200, "".join(line + "\n" for line in lines).encode("latin-1"))
+                lines = table.get(query.get("target", [""])[0], [])
+                self.send_body(200, "".join(f"{line}\n" for line in lines).encode("latin-1"))
         elif head == "dns-queries":
             with self.server.lock:
                 lines = "".join(q + "\n" for q in self.server.dns)
@@ -419,6 +428,8 @@ class Server(ThreadingHTTPServer):
         self.hits = shared["hits"]
         self.sent = shared["sent"]
         self.ranges = shared["ranges"]
+        self.connections = shared["connections"]
+        self.connection_numbers = shared["connection_numbers"]
         self.proxied = shared["proxied"]
         self.dns = shared["dns"]
         self.recorded = shared["recorded"]
@@ -561,7 +572,8 @@ def no_cipher_context(folder):
 
 
 def serve(folder):
-    shared = {"recorded": {}, "hits": {}, "sent": {}, "ranges": {}, "proxied": [], "dns": [],
+    shared = {"recorded": {}, "hits": {}, "sent": {}, "ranges": {}, "connections": {},
+              "connection_numbers": itertools.count(1), "proxied": [], "dns": [],
               "ports": {}, "folder": folder, "lock": threading.Lock(), "stopping": threading.Event()}
     os.makedirs(os.path.join(folder, "packages"), exist_ok=True)
     # A port that is taken but never listens, so that connecting to it is refused.

@@ -24,30 +24,37 @@ bool LibCurlLoaded() {
 TEST(CurlRelease, LibraryLeavesWithTheLastHandleAndComesBackForTheNext) {
   ASSERT_FALSE(LibCurlLoaded());
   const WString target = test_server::ScratchFolder() + u"file.bin";
-  HttpClient downloader;
+  std::string reason;
   {
-    HttpClient client;
-    ASSERT_TRUE(client.InitLibCurl());
-    std::string text;
-    EXPECT_EQ(client.Get(Url("/headers"), text, WString()), 200);
-    EXPECT_NE(text.find("Host: " + test_server::HostAndPort(Listener::kHttps) + "\n"), std::string::npos) << text;
-    // A download beside a GET handle: the library stays for both.
-    ASSERT_TRUE(downloader.DownloadFile(nullptr, nullptr, Url("/file/5000").c_str(), "", target));
+    HttpClient downloader;
+    {
+      HttpClient client;
+      ASSERT_TRUE(client.InitLibCurl());
+      std::string text;
+      EXPECT_EQ(client.Get(Url("/headers"), text, WString()), 200);
+      EXPECT_NE(text.find("Host: " + test_server::HostAndPort(Listener::kHttps) + "\n"), std::string::npos) << text;
+      // A download beside a GET handle: the library stays for both.
+      ASSERT_TRUE(downloader.DownloadFile(nullptr, nullptr, Url("/file/5000").c_str(), "", target));
+      EXPECT_TRUE(LibCurlLoaded());
+    }
+    // The downloader keeps its handle, and its connection, for its next download.
     EXPECT_TRUE(LibCurlLoaded());
+    EXPECT_FALSE(downloader.DownloadFile(nullptr, nullptr, Url("/file/10", Listener::kRefused).c_str(),
+                                         "", target));
+    reason = downloader.LastDownload().errorText;
   }
   EXPECT_FALSE(LibCurlLoaded());
-
-  // Loaded again, and gone after the download's own handle.
-  ASSERT_TRUE(downloader.DownloadFile(nullptr, nullptr, Url("/file/7000").c_str(), "", target));
-  EXPECT_EQ(test_server::ReadFile(target), test_server::Pattern(7000));
-  EXPECT_FALSE(LibCurlLoaded());
-
   // libcurl's reason for a failure is taken before the library goes.
-  EXPECT_FALSE(downloader.DownloadFile(nullptr, nullptr, Url("/file/10", Listener::kRefused).c_str(), "",
-                                       target));
-  const std::string& reason = downloader.LastDownload().errorText;
   EXPECT_EQ(reason.rfind("Failed to connect to ", 0), 0u) << reason;
   EXPECT_NE(reason.find("(CURLE_COULDNT_CONNECT)"), std::string::npos) << reason;
+
+  // Loaded again for the next client, and gone with it.
+  {
+    HttpClient downloader;
+    ASSERT_TRUE(downloader.DownloadFile(nullptr, nullptr, Url("/file/7000").c_str(), "", target));
+    EXPECT_EQ(test_server::ReadFile(target), test_server::Pattern(7000));
+    EXPECT_TRUE(LibCurlLoaded());
+  }
   EXPECT_FALSE(LibCurlLoaded());
 }
 
