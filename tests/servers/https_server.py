@@ -439,6 +439,9 @@ class Server(ThreadingHTTPServer):
 
     def get_request(self):
         sock, address = super().get_request()
+        # As web servers send: a small answer (a signature file, a report's reply) goes out at
+        # once, not held back until the client acknowledges what went before.
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         if self.context is not None:
             # The handshake runs in the connection's own thread, on its first read.
             sock = self.context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False)
