@@ -21,6 +21,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (argc > 1 && std::wstring(argv[1]) == L"sleep") {
+    // "sleep FILE": FILE made once it runs, its current folder taken.
+    if (argc > 2)
+      CloseHandle(CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr));
     Sleep(60000);
     return 0;
   }

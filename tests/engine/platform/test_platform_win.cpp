@@ -26,7 +26,10 @@ WString RecorderProgram() { return GetModuleFolder() + u"qh_test_recorder.exe"; 
 
 bool RunningProgram::Start(const WString& path, const WString& workingFolder) {
   if (!CopyFileW(W(RecorderProgram()), W(path), FALSE)) return false;
+  const WString running = path + u".running";
+  DeleteFileW(W(running));
   WString command = u"\"" + path + u"\" sleep";
+  if (!workingFolder.empty()) command += u" \"" + running + u"\"";
   STARTUPINFOW si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
@@ -39,16 +42,18 @@ bool RunningProgram::Start(const WString& path, const WString& workingFolder) {
     WaitForInputIdle(pi.hProcess, 2000);
     return true;
   }
-  // The program holds its current folder open without delete sharing once it has started: until
-  // then the folder can still be opened for deleting.
+  // Once it runs, the program holds its current folder open without delete sharing. Looked at
+  // only then: a look while it starts would hold the folder for deleting, and the program would
+  // start in another folder.
   const ULONGLONG deadline = GetTickCount64() + 10000;
-  while (GetTickCount64() < deadline) {
-    HANDLE probe = CreateFileW(W(workingFolder), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
-    CloseHandle(probe);
+  while (GetFileAttributesW(W(running)) == INVALID_FILE_ATTRIBUTES) {
+    if (GetTickCount64() >= deadline) return false;
     Sleep(10);
   }
+  HANDLE probe = CreateFileW(W(workingFolder), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  CloseHandle(probe);
   return false;
 }
 
