@@ -1,6 +1,7 @@
 #include "engine/install_session.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "engine/extract_package.h"
 #include "engine/file_crc.h"
@@ -64,6 +65,28 @@ bool EmptyFolder(const WString& folder) {
   for (const FolderItem& item : items) empty = RemoveTree(folder + item.name) && empty;
   return empty;
 }
+
+// Empties a folder on a thread of its own (on the caller's when none can start); Wait, or the
+// destructor, returns once it is done.
+class FolderEmptying {
+ public:
+  explicit FolderEmptying(const WString& folder) {
+    try {
+      thread_ = std::thread([folder] { EmptyFolder(folder); });
+    } catch (...) {
+      EmptyFolder(folder);
+    }
+  }
+  FolderEmptying(const FolderEmptying&) = delete;
+  FolderEmptying& operator=(const FolderEmptying&) = delete;
+  ~FolderEmptying() { Wait(); }
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
 
 // At most the bytes the entries still to be unpacked take, from the central directory: their
 // data, and a block more for each; what was unpacked while downloading (`unpacked`, by index)
@@ -428,8 +451,9 @@ InstallOutcome InstallSession::Replace(InstallTransaction& transaction, const WS
     sink->StepDone("the record of the installed files cannot be read: nothing is removed");
   // Nothing reads the package from here on. Deleted now, the download's pages are dropped before
   // they are written: the flush before the commit would otherwise write the whole package to the
-  // disk for the clean-up to delete. What cannot go now goes with the private folder.
-  EmptyFolder(download.Path());
+  // disk for the clean-up to delete. Dropping them takes a while, beside the swap and the
+  // records; the flush waits for it. What cannot go now goes with the private folder.
+  FolderEmptying downloadGoing(download.Path());
 
   if (!transaction.Swap(reason, leftovers))
     return {InstallResult::kCannotWrite, reason};
@@ -448,6 +472,7 @@ InstallOutcome InstallSession::Replace(InstallTransaction& transaction, const WS
     return {InstallResult::kCannotWrite,
             std::string(entry ? "main.ini" : "the Uninstall entry") + " could not be written"};
   if (Cancelled()) return {InstallResult::kCancelled, "cancelled"};
+  downloadGoing.Wait();
   if (!transaction.Commit())
     return {InstallResult::kCannotWrite,
             "the new version could not be written to the disk: " + LastFileError().Text()};
