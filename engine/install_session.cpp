@@ -5,6 +5,7 @@
 
 #include "engine/extract_package.h"
 #include "engine/file_crc.h"
+#include "engine/file_folder_clash.h"
 #include "engine/install_phase_hook.h"
 #include "engine/install_records.h"
 #include "engine/install_transaction.h"
@@ -389,6 +390,11 @@ InstallOutcome InstallSession::Replace(InstallTransaction& transaction, const WS
     verdict = PackageStream::Verdict::kDiscarded;
   if (verdict != PackageStream::Verdict::kDisagrees && !LocalHeadersAgree(archive, reason))
     verdict = PackageStream::Verdict::kDisagrees;
+  // Unpacked in any order, one of the two would remove the other, and the record would list it.
+  if (verdict != PackageStream::Verdict::kDisagrees && FileMeetsFolder(archive, reason)) {
+    sink->StepDone("the package was refused: " + reason);
+    return {InstallResult::kPackageDamaged, "nothing of the package was put in place"};
+  }
   switch (verdict) {
     case PackageStream::Verdict::kAgrees:
       sink->StepDone(FormatString("unpacked while downloading: %d entries, %d left in place",

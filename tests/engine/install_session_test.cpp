@@ -1062,6 +1062,50 @@ TEST_F(ReinstallTest, DisagreeingDirectoryIsRefusedWhole) {
   }
 }
 
+// A file entry where another entry needs a folder would, unpacked, remove the other and leave the
+// record listing names that are not there: the package is refused whole, in either order and
+// whether it was unpacked as it arrived or afterwards. The previous version stays as it was.
+TEST_F(ReinstallTest, FileWhereAFolderGoesIsRefusedWhole) {
+  settings.launchProduct = false;
+  settings.packageUrl = Serve(Version('A'), "A");
+  RecordingSink first("/clash-a-" + RandomTag());
+  ASSERT_EQ(InstallSession(context, settings).Run(first), InstallResult::kSucceeded);
+  const InstalledState before = State();
+  const bool namesIgnoreCase = FileNameKey(u"a") == FileNameKey(u"A");
+
+  struct Case {
+    const char* label;
+    std::vector<RawZipEntry> clashing;
+    const char* note;  // the two entries, as the log names them
+    bool onlyIgnoringCase;
+  } const cases[] = {
+      {"file, then folder", {{"文档", "a file"}, {"文档/", ""}, {"文档/说明.txt", "readme"}},
+       "the entries 文档 and 文档/ reach", false},
+      {"folder, then file", {{"文档/说明.txt", "readme"}, {"文档", "a file"}},
+       "the entries 文档/说明.txt and 文档 reach", false},
+      {"file, then a deeper entry", {{"bin/tool", "a file"}, {"bin/tool/lib/x.dll", "x"}},
+       "the entries bin/tool and bin/tool/lib/x.dll reach", false},
+      {"names differing in case", {{"Docs/a.txt", "a"}, {"docs", "a file"}},
+       "the entries Docs/a.txt and docs reach", true},
+  };
+  for (const Case& c : cases) {
+    if (c.onlyIgnoringCase && !namesIgnoreCase) continue;
+    for (bool streamed : {true, false}) {
+      settings.unpackWhileDownloading = streamed;
+      SCOPED_TRACE(std::string(c.label) + (streamed ? ", streamed" : ", unpacked afterwards"));
+      std::vector<RawZipEntry> items = {{"only-B.txt", "B's own file"}};
+      items.insert(items.end(), c.clashing.begin(), c.clashing.end());
+      items.push_back({"padding.bin", RandomBytes(kPacedBytesPerSecond, 5)});
+      settings.packageUrl = test_server::Url(ServePaced(RawZip(items), served, ""));
+      RecordingSink sink("/clash-b-" + RandomTag());
+      EXPECT_EQ(InstallSession(context, settings).Run(sink), InstallResult::kPackageDamaged);
+      EXPECT_NE(sink.Note(std::string("the package was refused: ") + c.note), "");
+      EXPECT_EQ(State(), before);
+      EXPECT_TRUE(FolderNames(folders.temporary).empty());
+    }
+  }
+}
+
 // An upgrade shows the new version whole the moment its outcome is told; what it replaced and
 // the downloaded package go only after that, and nothing of them stays.
 TEST_F(ReinstallTest, UpgradeIsWholeWhenToldAndCleanAfterwards) {
