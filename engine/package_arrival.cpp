@@ -1,9 +1,13 @@
 #include "engine/package_arrival.h"
 
+#include <cassert>
+
 PackageArrival::Waiter::Waiter(PackageArrival& arrival, ArrivalWatcher* watcher)
     : arrival_(arrival), watcher_(watcher) {
   // Before any thread waits: no lock needed.
-  arrival_.waiters_[arrival_.waiterCount_++] = this;
+  refused_ = arrival_.waiterCount_ >= kMaxWaiters;
+  assert(!refused_ && "more waiters than PackageArrival::kMaxWaiters");
+  if (!refused_) arrival_.waiters_[arrival_.waiterCount_++] = this;
 }
 
 bool PackageArrival::Waiter::Woken(const ArrivalState& state) const {
@@ -21,6 +25,12 @@ void PackageArrival::Waiter::Tell() {
 
 ArrivalState PackageArrival::Waiter::Wait(ArrivalWait wait) {
   std::unique_lock<std::mutex> guard(arrival_.lock_);
+  if (refused_) {
+    // Its thread leaves the file to be read once it is whole.
+    ArrivalState discarded = arrival_.state_;
+    discarded.discarded = true;
+    return discarded;
+  }
   wait_ = wait;
   if (wait.kind == ArrivalWait::Kind::kBytes) wantsBytes_ = wait.target;
   Tell();

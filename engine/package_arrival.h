@@ -37,7 +37,7 @@ class ArrivalWatcher {
 class PackageArrival {
  public:
   // One thread's waits on the arrival (made before the download starts, living as long; at most
-  // kMaxWaiters).
+  // kMaxWaiters: one more is a mistake, refused so that its waits end at once as discarded).
   class Waiter {
    public:
     explicit Waiter(PackageArrival& arrival, ArrivalWatcher* watcher = nullptr);
@@ -63,6 +63,7 @@ class PackageArrival {
     std::condition_variable changed_;
     ArrivalWait wait_;
     uint64_t wantsBytes_ = 0;  // the last bytes waited for: a block below them wakes nobody
+    bool refused_ = false;     // beyond kMaxWaiters: never woken, so never made to wait
   };
 
   PackageArrival() = default;

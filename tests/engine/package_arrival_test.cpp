@@ -60,4 +60,24 @@ TEST(PackageArrivalTest, WaitsEndWithTheBytesOrTheArrival) {
   EXPECT_EQ(stopped.bytes, 100u);
 }
 
+// The arrival holds as many waiters as the stream has threads; one more is a mistake that stops a
+// debug build, and elsewhere is refused without touching the others: its waits end at once.
+TEST(PackageArrivalTest, AWaiterBeyondTheLimitIsRefused) {
+  PackageArrival arrival;
+  PackageArrival::Waiter follower(arrival), digest(arrival);
+  EXPECT_DEBUG_DEATH(
+      {
+        PackageArrival::Waiter third(arrival);
+        EXPECT_TRUE(third.WaitForBytes(1).discarded);
+      },
+      "waiters");
+  arrival.AttemptStarting();
+  arrival.BlockWritten(10, true);
+  for (PackageArrival::Waiter* waiter : {&follower, &digest}) {
+    const ArrivalState state = waiter->WaitForBytes(10);
+    EXPECT_EQ(state.bytes, 10u);
+    EXPECT_FALSE(state.Ended());
+  }
+}
+
 }  // namespace
