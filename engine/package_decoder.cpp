@@ -71,13 +71,19 @@ void PackageDecoder::Restart() {
 }
 
 void PackageDecoder::BlockWritten(int64_t fileSize, bool fromZero) {
-  const uint64_t size = static_cast<uint64_t>(fileSize);
-  if ((newAttempt_ && fromZero && seen_ > 0) || size < seen_) Restart();
-  newAttempt_ = false;
-  seen_ = size;
-  if (kind_ == PackageKind::kUnknown) kind_ = PackageKindOfFile(framed_);
-  if (kind_ != PackageKind::kFramed || lost_ || !failure_.empty()) return;
-  DecodeUpTo(size);
+  // Called from the download's write callback: nothing may cross the transfer's C frames. What
+  // throws (an allocation) leaves the decoding cut short, and Finish refuses the package.
+  try {
+    const uint64_t size = static_cast<uint64_t>(fileSize);
+    if ((newAttempt_ && fromZero && seen_ > 0) || size < seen_) Restart();
+    newAttempt_ = false;
+    seen_ = size;
+    if (kind_ == PackageKind::kUnknown) kind_ = PackageKindOfFile(framed_);
+    if (kind_ != PackageKind::kFramed || lost_ || !failure_.empty() || thrown_) return;
+    DecodeUpTo(size);
+  } catch (...) {
+    thrown_ = true;
+  }
 }
 
 bool PackageDecoder::Fail(const std::string& why) {
@@ -154,6 +160,7 @@ bool PackageDecoder::Finish(std::string& reason) {
   const uint64_t size = GetFileSize64(framed_);
   // A read that failed, or bytes that changed under the decoder: decoded again from the start.
   if (size == kNoFileSize || lost_ || size < seen_ || kind_ != PackageKind::kFramed) Restart();
+  if (thrown_) failure_ = "the package could not be decoded while it arrived";
   if (size != kNoFileSize) {
     seen_ = size;
     kind_ = PackageKind::kFramed;

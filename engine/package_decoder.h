@@ -70,5 +70,6 @@ class PackageDecoder {
   PackageKind kind_ = PackageKind::kUnknown;
   bool lost_ = false;       // a read failed: what was decoded may not match the file
   bool writeFailed_ = false;
+  bool thrown_ = false;     // decoding a block threw: the frame is refused
   std::string failure_;
 };
