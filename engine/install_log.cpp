@@ -77,9 +77,8 @@ void InstallLog::DownloadAttempt(int attempt, const std::string& nameServers,
   Line(text);
 }
 
-void InstallLog::Package(uint64_t size, const std::string& sha256) {
-  Line(FormatString("package: %llu bytes, SHA-256 ", static_cast<unsigned long long>(size)) +
-       sha256);
+void InstallLog::Package(uint64_t size, const std::string& digest) {
+  Line(FormatString("package: %llu bytes, ", static_cast<unsigned long long>(size)) + digest);
 }
 
 void InstallLog::Event(const std::string& node, const std::string& fatherNode, long status) {

@@ -33,7 +33,7 @@ class InstallLog {
   // Attempt 0 is the first; the others each have a fallback name server, and the line says which
   // address it gave for the package's host, or why the system's resolver served the attempt.
   void DownloadAttempt(int attempt, const std::string& nameServers, const DownloadOutcome& outcome);
-  void Package(uint64_t size, const std::string& sha256);
+  void Package(uint64_t size, const std::string& digest);
   void Event(const std::string& node, const std::string& fatherNode, long status);
   void Finish(InstallResult result, int exitCode);
   // A line of its own ("uninstall entry written", "extraction: 120 entries, 0 failed").

@@ -179,10 +179,7 @@ InstallOutcome InstallSession::Install() {
   const WString innerZip = download.Path() + settings.product.productKey + u".inner.zip";
   const FollowTarget target{transaction->StagingFolder(), context.installDir,
                             UnchangedInInstallFolder()};
-  // The signature's BLAKE2b only where keys are trusted; the SHA-256 always (the log, the pin).
-  PackageStream stream(archive, target,
-                       settings.packageKeys.empty() ? ArchiveDigests::kSha256
-                                                    : ArchiveDigests::kSha256Blake2b);
+  PackageStream stream(archive, target, DigestsChecked());
   PackageStream innerStream(innerZip, target, ArchiveDigests::kNone);
   PackageDecoder decoder(archive, innerZip, &innerStream.Arrival());
   InstallOutcome downloaded = Download(archive, stream, innerStream, decoder);
@@ -232,6 +229,14 @@ InstallOutcome InstallSession::Undo(InstallTransaction& transaction, const Insta
   }
   for (const std::string& line : undo.Lines()) sink->StepDone(line);
   return {InstallResult::kPreviousIncomplete, failed.reason + "; " + undo.Summary()};
+}
+
+ArchiveDigests InstallSession::DigestsChecked() const {
+  // Each digest is taken only where it is checked: the SHA-256 for the pin, the BLAKE2b-512 for
+  // the signature. An unsigned package's SHA-256 names it in the log even without a pin; a signed
+  // one's BLAKE2b-512 names it there (b2sum prints the same).
+  if (settings.packageKeys.empty()) return ArchiveDigests::kSha256;
+  return settings.packageSha256.empty() ? ArchiveDigests::kBlake2b : ArchiveDigests::kSha256Blake2b;
 }
 
 UnchangedFile InstallSession::UnchangedInInstallFolder() const {
@@ -301,17 +306,25 @@ InstallOutcome InstallSession::Download(const WString& archive, PackageStream& s
   }
   // The stream hashed the package as it arrived; without it, the whole file is read now.
   stream.Stop();
-  std::string digest = stream.Digest();
-  if (digest.empty()) digest = Sha256OfFile(archive);
-  sink->PackageReceived(GetFileSize64(archive), digest);
-  if (!settings.packageSha256.empty() && digest != settings.packageSha256)
+  const ArchiveDigests digests = DigestsChecked();
+  std::string sha256;
+  if (digests != ArchiveDigests::kBlake2b) {
+    sha256 = stream.Digest();
+    if (sha256.empty()) sha256 = Sha256OfFile(archive);
+  }
+  std::array<unsigned char, 64> prehash{};
+  const bool prehashed = digests != ArchiveDigests::kSha256 &&
+                         (stream.Prehash(prehash) || PrehashOfFile(archive, prehash));
+  sink->PackageReceived(GetFileSize64(archive),
+                        prehashed ? "BLAKE2b-512 " + LowerHex(prehash.data(), prehash.size())
+                                  : "SHA-256 " + sha256);
+  if (!settings.packageSha256.empty() && sha256 != settings.packageSha256)
     return {InstallResult::kPackageDamaged, "the package is not the pinned one"};
   if (settings.packageKeys.empty()) return {InstallResult::kSucceeded, std::string()};
 
   // Trust: the vendor's signature over this package, for this product, no older than what is
   // installed. Nothing of the package is in place before this holds.
-  std::array<unsigned char, 64> prehash{};
-  if (!stream.Prehash(prehash) && !PrehashOfFile(archive, prehash))
+  if (!prehashed)
     return {InstallResult::kPackageDamaged, "the package could not be read to check its signature"};
   SignedRelease release;
   std::string reason;

@@ -7,6 +7,7 @@
 #include "engine/install_context.h"
 #include "engine/install_result.h"
 #include "engine/install_settings.h"
+#include "engine/package_digest.h"
 #include "engine/install_sink.h"
 #include "sys/private_folder.h"
 
@@ -70,6 +71,7 @@ class InstallSession {
   // Undoes a failed run; the outcome says whether the previous version is back whole.
   InstallOutcome Undo(InstallTransaction& transaction, const InstallOutcome& failed);
   UnchangedFile UnchangedInInstallFolder() const;
+  ArchiveDigests DigestsChecked() const;
   // Shortcuts, registration, launch; how many of them failed.
   int FinishSteps();
 

@@ -29,6 +29,7 @@ class InstallSink {
   // as a short line ("extraction: complete", "shortcut ...: written").
   virtual void DownloadFinished(int attempt, const std::string& nameServers,
                                 const DownloadOutcome& outcome) {}
-  virtual void PackageReceived(uint64_t size, const std::string& sha256) {}
+  // `digest` names the package: "SHA-256 <hex>", or "BLAKE2b-512 <hex>" for a signed one.
+  virtual void PackageReceived(uint64_t size, const std::string& digest) {}
   virtual void StepDone(const std::string& text) {}
 };

@@ -27,9 +27,9 @@ class LoggingInstallSink : public InstallSink {
     log.DownloadAttempt(attempt, nameServers, outcome);
     next.DownloadFinished(attempt, nameServers, outcome);
   }
-  void PackageReceived(uint64_t size, const std::string& sha256) override {
-    log.Package(size, sha256);
-    next.PackageReceived(size, sha256);
+  void PackageReceived(uint64_t size, const std::string& digest) override {
+    log.Package(size, digest);
+    next.PackageReceived(size, digest);
   }
   void StepDone(const std::string& text) override {
     log.Step(text);

@@ -15,8 +15,12 @@ constexpr size_t kChunk = 256 * 1024;
 
 }  // namespace
 
-PackageDigest::PackageDigest(PackageArrival& arrival, const WString& archivePath, bool withPrehash)
-    : waiter_(arrival), archive_(archivePath), withPrehash_(withPrehash) {}
+PackageDigest::PackageDigest(PackageArrival& arrival, const WString& archivePath,
+                             ArchiveDigests digests)
+    : waiter_(arrival),
+      archive_(archivePath),
+      withSha256_(digests == ArchiveDigests::kSha256 || digests == ArchiveDigests::kSha256Blake2b),
+      withPrehash_(digests == ArchiveDigests::kBlake2b || digests == ArchiveDigests::kSha256Blake2b) {}
 
 void PackageDigest::Start() {
   try {
@@ -59,7 +63,8 @@ void PackageDigest::Hash() {
     }
     while (hashed_ < until) {
       const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, until - hashed_));
-      if (std::fread(chunk.data(), 1, n, file) != n || !sha256_.Update(chunk.data(), n)) {
+      if (std::fread(chunk.data(), 1, n, file) != n ||
+          (withSha256_ && !sha256_.Update(chunk.data(), n))) {
         failed_ = true;
         break;
       }
@@ -76,7 +81,7 @@ bool PackageDigest::HashedWhole() {
 }
 
 std::string PackageDigest::Sha256Hex() {
-  if (!HashedWhole()) return std::string();
+  if (!withSha256_ || !HashedWhole()) return std::string();
   return sha256_.HexDigest();
 }
 

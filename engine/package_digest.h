@@ -13,8 +13,9 @@
 enum class ArchiveDigests {
   kNone,           // nobody checks this file's (the ZIP decoded from a framed package: the pin
                    // holds for the bytes downloaded)
-  kSha256,         // the pin's, logged with the package
-  kSha256Blake2b,  // and the BLAKE2b-512 a signature covers: only a build that trusts keys
+  kSha256,         // the pin's, and what names an unsigned package in the log
+  kBlake2b,        // the BLAKE2b-512 a signature covers: a build that trusts keys, with no pin
+  kSha256Blake2b,  // both: keys and a pin
 };
 
 // The digest stage: a thread hashes the archive file as it arrives, a megabyte at a time, so that
@@ -23,9 +24,9 @@ enum class ArchiveDigests {
 // cannot read to the end leaves no digest (the caller then reads the whole file).
 class PackageDigest {
  public:
-  // `archivePath` is held, not copied: it outlives the digest. The BLAKE2b is taken only with
-  // `withPrehash` (a tenth of an install's work where no signature is checked).
-  PackageDigest(PackageArrival& arrival, const WString& archivePath, bool withPrehash);
+  // `archivePath` is held, not copied: it outlives the digest. Each digest costs a tenth of an
+  // install's work, so only those asked for are taken.
+  PackageDigest(PackageArrival& arrival, const WString& archivePath, ArchiveDigests digests);
   PackageDigest(const PackageDigest&) = delete;
   PackageDigest& operator=(const PackageDigest&) = delete;
   ~PackageDigest() { Join(); }
@@ -37,8 +38,8 @@ class PackageDigest {
   }
 
   // After Join: the digests of the whole archive file, taken as it arrived; empty (false) when
-  // they could not be (a read failed, or the file is not what was hashed; the prehash also when it
-  // was not asked for). Prehash once.
+  // they could not be (a read failed, the file is not what was hashed, or the digest was not asked
+  // for). Prehash once.
   std::string Sha256Hex();
   bool Prehash(std::array<unsigned char, 64>& digest);
 
@@ -50,6 +51,7 @@ class PackageDigest {
   const WString& archive_;
   std::thread thread_;
   // The thread's own, read by others only after Join.
+  const bool withSha256_;
   Sha256 sha256_;
   const bool withPrehash_;
   PackagePrehash prehash_;

@@ -6,7 +6,7 @@ PackageStream::PackageStream(const WString& archivePath, const FollowTarget& tar
       target_(target),
       follower_(arrival_, archive_, target_, observer) {
   if (digests != ArchiveDigests::kNone)
-    digest_.emplace(arrival_, archive_, digests == ArchiveDigests::kSha256Blake2b);
+    digest_.emplace(arrival_, archive_, digests);
 }
 
 void PackageStream::Start() {

@@ -14,8 +14,8 @@
 // Unpacks the package while it downloads: the stages that follow one archive file as it arrives.
 //  - arrival (PackageArrival): the download writes the archive as always and tells of each
 //    attempt and block; the other stages wait on it for the bytes they need;
-//  - digest (PackageDigest, a thread): the SHA-256 and, when a signature is checked, the BLAKE2b
-//    of the file as it arrives, so that the pin and the signature are checked without reading the
+//  - digest (PackageDigest, a thread): the SHA-256 and the BLAKE2b-512 of the file as it arrives,
+//    each where it is checked, so that the pin and the signature are checked without reading the
 //    whole package again;
 //  - entry follower (EntryFollower, a thread below the others' priority): unpacks into staging
 //    each entry whose data has arrived.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sys/text.h"
+
 namespace {
 
 inline uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
@@ -98,13 +100,7 @@ void Md5::Finalize() {
 
 std::string Md5::HexDigest() {
   if (!finalized_) Finalize();
-  static const char kHex[] = "0123456789abcdef";
-  std::string hex(32, '0');
-  for (int i = 0; i < 16; ++i) {
-    hex[i * 2] = kHex[digest_[i] >> 4];
-    hex[i * 2 + 1] = kHex[digest_[i] & 15];
-  }
-  return hex;
+  return LowerHex(digest_, sizeof digest_);
 }
 
 std::string Md5Hex(const std::string& bytes) {

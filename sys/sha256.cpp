@@ -11,13 +11,7 @@ std::string Sha256::HexDigest() {
     return std::string();
   }
   failed_ = true;  // the computation is over
-  static const char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char byte : digest) {
-    text += kHex[byte >> 4];
-    text += kHex[byte & 15];
-  }
-  return text;
+  return LowerHex(digest, sizeof digest);
 }
 
 std::string Sha256OfFile(const WString& path) {

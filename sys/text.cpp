@@ -19,6 +19,17 @@ WString FormatString(const char16_t* format, ...) {
   return text;
 }
 
+std::string LowerHex(const unsigned char* bytes, size_t size) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(size * 2);
+  for (size_t i = 0; i < size; ++i) {
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 15];
+  }
+  return text;
+}
+
 std::string FormatStringV(const char* format, va_list args) {
   va_list probe;
   va_copy(probe, args);

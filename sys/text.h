@@ -22,6 +22,9 @@ WString FormatString(const char16_t* format, ...);
 std::string FormatStringV(const char* format, va_list args);
 WString FormatStringV(const char16_t* format, va_list args);
 
+// Two lower-case hexadecimal digits per byte.
+std::string LowerHex(const unsigned char* bytes, size_t size);
+
 // Replaces every non-overlapping occurrence of `find`, scanning on after each inserted text.
 // Returns the number of replacements.
 int ReplaceAll(const std::string& find, const std::string& replacement, std::string& text);

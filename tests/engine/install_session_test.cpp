@@ -103,6 +103,10 @@ class RecordingSink : public InstallSink {
     std::lock_guard<std::mutex> guard(lock);
     notes.push_back(text);
   }
+  void PackageReceived(uint64_t, const std::string& digest) override {
+    std::lock_guard<std::mutex> guard(lock);
+    packageDigest = digest;
+  }
   // The log line that starts with `prefix`, or empty text.
   std::string Note(const std::string& prefix) {
     std::lock_guard<std::mutex> guard(lock);
@@ -132,6 +136,7 @@ class RecordingSink : public InstallSink {
   const std::string prefix;
   std::vector<std::string> attempts;
   std::vector<double> barValues;
+  std::string packageDigest;  // what names the package in the log
 
  private:
   void Log(const std::string& step) {
@@ -1544,6 +1549,11 @@ TEST_F(ReinstallTest, SignedPackagesInstallOnlyWithAValidSignature) {
   RecordingSink first("/signed-a-" + RandomTag());
   ASSERT_EQ(InstallSession(context, settings).Run(first), InstallResult::kSucceeded);
   EXPECT_NE(first.Note("signature: valid"), "");
+  // A signed package is named by the digest its signature covers, as b2sum prints it.
+  PackagePrehash hashA;
+  hashA.Update(packageA.data(), packageA.size());
+  const std::array<unsigned char, 64> prehashA = hashA.Finish();
+  EXPECT_EQ(first.packageDigest, "BLAKE2b-512 " + LowerHex(prehashA.data(), prehashA.size()));
   // The package came over the connection that brought its signature: one handshake.
   const std::vector<std::string> carried = test_server::Connections(targetA);
   EXPECT_EQ(carried.size(), 1u);
