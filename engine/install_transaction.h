@@ -1,4 +1,5 @@
 #pragma once
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "sys/file_error.h"
 #include "sys/folder_lock.h"
 #include "sys/text.h"
+#include "sys/thread_priority.h"
 
 // What the start found of earlier runs.
 struct RecoveryReport {
@@ -42,7 +44,8 @@ struct RecoveryReport {
 //    can tell the outcome first: the backups first, the journal last, and the note only once
 //    nothing is left, so that a later start finishes a clean-up that was cut off or failed.
 //    StartCleanUp begins removing the backups at once, on threads of their own, while the owner
-//    finishes its other steps; CleanUp then waits for them before it goes on.
+//    finishes its other steps (on the processor time they leave over); CleanUp then waits for
+//    them before it goes on.
 // The journal is rewritten, durably, before each phase; RecoverInterruptedRuns acts on it.
 class InstallTransaction {
  public:
@@ -74,8 +77,9 @@ class InstallTransaction {
   // journal could not be written: the owner then undoes the run.
   bool Commit();
   bool Committed() const { return committed_; }
-  // After the commit: starts removing the backups beside the caller (several threads), which
-  // CleanUp waits for. Nothing else of the run goes before CleanUp.
+  // After the commit: starts removing the backups beside the caller (several threads, lowered to
+  // the processor time the caller leaves over), which CleanUp waits for. Nothing else of the run
+  // goes before CleanUp.
   void StartCleanUp();
   // After the commit: removes the backups (or waits for StartCleanUp's removal), the staging
   // folder and the run folder, and lets the lock go. False, with a reason, when something stays;
@@ -103,8 +107,12 @@ class InstallTransaction {
   // Files the records wrote in the install folder (main.ini), relative to it.
   std::vector<WString> recordFiles_;
   FolderLock lock_;
-  // The backups' removal begun by StartCleanUp, and what it found.
+  // The backups' removal begun by StartCleanUp, and what it found. Its thread's priority is
+  // restored (under the lock) once CleanUp waits for it.
   std::thread backupRemoval_;
+  std::mutex removalPriorityLock_;
+  LoweredThread removalPriority_;
+  bool removalWaitedFor_ = false;
   bool backupsGone_ = false;
   FileError backupsError_;
   bool open_ = false;
