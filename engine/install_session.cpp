@@ -145,7 +145,9 @@ InstallResult InstallSession::Run(InstallSink& runSink) {
   if (!ended.reason.empty()) sink->StepDone(ended.reason);
   sink->Finished(ended);
   // Freeing the package and an old version's thousands of files takes the disk a while that
-  // nobody waits for once the outcome is shown; the backups' removal began at the commit.
+  // nobody waits for once the outcome is shown; the backups' removal began at the commit and
+  // goes on while the outcome's event is sent.
+  if (const char* event = OutcomeEvent(ended.result)) sink->ReportEvent(event, kInstallNode);
   download.Remove();
   if (committed) {
     std::string reason;
@@ -153,7 +155,6 @@ InstallResult InstallSession::Run(InstallSink& runSink) {
       sink->StepDone("clean-up: " + reason + "; the next start tries again");
     committed.reset();
   }
-  if (const char* event = OutcomeEvent(ended.result)) sink->ReportEvent(event, kInstallNode);
   return ended.result;
 }
 
