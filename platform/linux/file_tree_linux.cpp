@@ -1,12 +1,16 @@
 // Folder trees and durable small files on Linux. A file in use can be unlinked, so nothing waits
 // for a restart. Trees are read and removed through folder handles: an item costs one system
-// call, with no stat and no walk of its path.
+// call, with no stat and no walk of its path. A removal never crosses into another mounted file
+// system: a folder that moves keeps what is mounted below it (a bind mount of someone's data, a
+// tmpfs), and none of that is ours to delete.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -57,10 +61,41 @@ bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
+// The mounted file system something is on: its device and, where the kernel says, the mount
+// itself (a bind mount of a folder of the same file system has its source's device).
+struct MountId {
+  dev_t device = 0;
+  uint64_t mount = 0;  // 0: not known
+
+  bool Same(const MountId& other) const {
+    return device == other.device && (!mount || !other.mount || mount == other.mount);
+  }
+};
+
+// `path` in the folder `fd` (AT_FDCWD: the current folder) as `flags` say, AT_EMPTY_PATH with ""
+// for the handle itself; false with errno.
+bool MountOf(int fd, const char* path, int flags, MountId& id) {
+  struct statx sx;
+  if (statx(fd, path, flags, STATX_MNT_ID, &sx) == 0) {
+    id.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    id.mount = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
+    return true;
+  }
+  if (errno != ENOSYS) return false;
+  struct stat st;
+  if (fstatat(fd, path, &st, flags) != 0) return false;
+  id.device = st.st_dev;
+  id.mount = 0;
+  return true;
+}
+
 // A tree to remove, read once: its folders with the root first and each after its parent, and
-// every other item (file, link) of each folder, in the folder's order.
+// every other item (file, link) of each folder, in the folder's order. A folder on another mount
+// than the root is kept: neither read nor removed.
 struct TreeToRemove {
+  MountId mount;  // the root's
   std::vector<std::string> folders;
+  std::vector<bool> kept;  // by folder
   struct Item {
     size_t folder;
     std::string name;
@@ -68,14 +103,30 @@ struct TreeToRemove {
   std::vector<Item> items;
 };
 
+// Opens a folder of the tree to read or to remove from, only while it is on the root's mount; -1
+// with errno (EXDEV for another mount).
+int OpenFolderOfTree(const std::string& folder, const MountId& root) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  MountId id;
+  const bool known = MountOf(fd, "", AT_EMPTY_PATH, id);
+  if (known && id.Same(root)) return fd;
+  const int error = known ? EXDEV : errno;
+  close(fd);
+  errno = error;
+  return -1;
+}
+
 // Reads each folder through a handle of its own, without a stat per item; the errno of the first
-// folder that cannot be read, or 0.
-int ReadTree(const std::string& root, TreeToRemove& tree) {
+// folder that cannot be read (EXDEV for one on another mount), or 0.
+int ReadTree(const std::string& root, const MountId& mount, TreeToRemove& tree) {
   int error = 0;
+  tree.mount = mount;
   tree.folders.push_back(root);
   for (size_t f = 0; f < tree.folders.size(); ++f) {
-    const int fd = open(tree.folders[f].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = OpenFolderOfTree(tree.folders[f], tree.mount);
     DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+    tree.kept.push_back(!dir);
     if (!dir) {
       if (!error) error = errno;
       if (fd >= 0) close(fd);
@@ -96,8 +147,8 @@ int ReadTree(const std::string& root, TreeToRemove& tree) {
 // Removes items [first, last) of one folder by their names in a handle of that folder; the errno
 // of the first that cannot go, or 0. One already gone counts as removed.
 int RemoveItems(const TreeToRemove& tree, size_t first, size_t last) {
-  const int fd =
-      open(tree.folders[tree.items[first].folder].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  // Opened again by its path, so checked again: something may have been mounted there since.
+  const int fd = OpenFolderOfTree(tree.folders[tree.items[first].folder], tree.mount);
   if (fd < 0) return errno;
   int error = 0;
   for (size_t i = first; i < last; ++i)
@@ -109,14 +160,29 @@ int RemoveItems(const TreeToRemove& tree, size_t first, size_t last) {
 // The files of a folder are removed in groups of at most this many, one group per thread at a time.
 constexpr size_t kItemsPerGroup = 32;
 
+// The folder that holds `path` (one without a trailing slash).
+std::string ParentOf(const std::string& path) {
+  const size_t cut = path.rfind('/');
+  return cut == std::string::npos ? "." : path.substr(0, cut ? cut : 1);
+}
+
 // False with the reason of the first thing that could not go kept: read first, then the items
-// from `threads` threads, then the folders, each after everything below it.
+// from `threads` threads, then the folders, each after everything below it. A folder that is a
+// mount point, the root among them, is not entered (EXDEV).
 bool RemoveNative(const std::string& path, int threads) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return errno == ENOENT || FailWithErrno();
   if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0 || FailWithErrno();
+  MountId root, parent;
+  if (!MountOf(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, root) ||
+      !MountOf(AT_FDCWD, ParentOf(path).c_str(), 0, parent))
+    return FailWithErrno();
+  if (!root.Same(parent)) {
+    KeepFileError(EXDEV);
+    return false;
+  }
   TreeToRemove tree;
-  int error = ReadTree(path, tree);
+  int error = ReadTree(path, root, tree);
   const std::vector<std::pair<size_t, size_t>> groups = RunsByFolder(
       tree.items.size(), kItemsPerGroup, [&](size_t i) { return tree.items[i].folder; });
   std::vector<int> errors(groups.size(), 0);
@@ -126,7 +192,8 @@ bool RemoveNative(const std::string& path, int threads) {
   for (int e : errors)
     if (!error) error = e;
   for (size_t f = tree.folders.size(); f-- > 0;)
-    if (rmdir(tree.folders[f].c_str()) != 0 && errno != ENOENT && !error) error = errno;
+    if (!tree.kept[f] && rmdir(tree.folders[f].c_str()) != 0 && errno != ENOENT && !error)
+      error = errno;
   if (error) KeepFileError(error);
   return !error;
 }

@@ -53,14 +53,31 @@ class PinnedFile {
 };
 
 // A small file system mounted at an existing empty folder for the test's lifetime (Linux as
-// root: tmpfs). Mount fails where the platform or the user cannot do it.
+// root: tmpfs), unmounted wherever a folder that holds it has moved it. Mount fails where the
+// platform or the user cannot do it.
 class SmallVolume {
  public:
   bool Mount(const WString& folder, int megabytes);
+  void Unmount();
   ~SmallVolume();
 
  private:
   std::string folder_;
+  long id_ = -1;
+};
+
+// A folder bound onto itself (Linux as root): the same files, on a mount of their own of the same
+// file system, as a bind mount of someone's data is; released wherever a folder that holds it has
+// moved it. Bind fails where it cannot be done (Windows).
+class BoundFolder {
+ public:
+  bool Bind(const WString& folder);
+  void Release();
+  ~BoundFolder() { Release(); }
+
+ private:
+  std::string folder_;
+  long id_ = -1;
 };
 // Makes `link` a symbolic link to `target` (a folder link when `folder`); false where the system
 // makes none (Wine 8 only pretends to).

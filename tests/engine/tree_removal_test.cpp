@@ -2,7 +2,9 @@
 // product (folders three levels deep, Chinese names, folders of more files than one thread takes
 // at a time, empty and read-only files, links to places outside), by one thread and by several.
 // Everything below goes and nothing a link points at does; a file that cannot go stays with
-// the folders that lead to it, the rest goes, and the system's reason is kept.
+// the folders that lead to it, the rest goes, and the system's reason is kept. Nothing on another
+// mount is entered (a tmpfs, or a bind mount of the same file system, on a subfolder or on the
+// tree itself): what is there stays byte for byte, and the removal says why the tree is left.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,6 +25,9 @@ enum class Tree {
   kPinnedFile,  // one deep file cannot go
   kSingleFile,  // the path names a file, not a folder
   kMissing,     // nothing is there
+  kMountedVolume,  // a tmpfs on a subfolder
+  kBoundFolder,    // a subfolder bound onto itself: a mount of the same file system
+  kMountedRoot,    // a tmpfs on the tree's own folder
 };
 
 struct RemovalCase {
@@ -63,6 +68,9 @@ class TreeRemovalTest : public ::testing::TestWithParam<RemovalCase> {
 
   ScratchFolder scratch;
   bool linked = false;
+  // Released before the scratch folder goes, whatever an assertion left.
+  SmallVolume volume;
+  BoundFolder bound;
 };
 
 const RemovalCase kRemovalCases[] = {
@@ -72,6 +80,10 @@ const RemovalCase kRemovalCases[] = {
     {"PinnedFileEightThreads", Tree::kPinnedFile, 8},
     {"SingleFile", Tree::kSingleFile, 8},
     {"Missing", Tree::kMissing, 8},
+    {"MountedVolumeOneThread", Tree::kMountedVolume, 1},
+    {"MountedVolumeEightThreads", Tree::kMountedVolume, 8},
+    {"BoundFolder", Tree::kBoundFolder, 8},
+    {"MountedRoot", Tree::kMountedRoot, 8},
 };
 
 TEST_P(TreeRemovalTest, RemovesAllBelowAndNothingElse) {
@@ -83,7 +95,11 @@ TEST_P(TreeRemovalTest, RemovesAllBelowAndNothingElse) {
   switch (c.tree) {
     case Tree::kProduct:
     case Tree::kPinnedFile:
+    case Tree::kMountedVolume:
+    case Tree::kBoundFolder:
       ASSERT_NO_FATAL_FAILURE(MakeProduct(root, outside));
+      break;
+    case Tree::kMountedRoot:
       break;
     case Tree::kSingleFile:
       fs::remove(fs::path(In(root, {u"lib"})));
@@ -98,6 +114,17 @@ TEST_P(TreeRemovalTest, RemovesAllBelowAndNothingElse) {
   PinnedFile pinned;
   if (c.tree == Tree::kPinnedFile && !pinned.Hold(deep))
     GTEST_SKIP() << "a file cannot be pinned here (Linux needs root)";
+  // Someone's data on a mount inside the tree (or on the tree itself).
+  const WString mounted = c.tree == Tree::kMountedRoot ? root : In(root, {u"data", u"用户"});
+  const std::string theirs = "their data\n" + std::string(3000, 'u');
+  const bool mountedCase = c.tree == Tree::kMountedVolume || c.tree == Tree::kBoundFolder ||
+                           c.tree == Tree::kMountedRoot;
+  if (mountedCase) {
+    fs::create_directories(fs::path(mounted));
+    if (c.tree == Tree::kBoundFolder ? !bound.Bind(mounted) : !volume.Mount(mounted, 1))
+      GTEST_SKIP() << "nothing can be mounted here (Linux as root mounts a tmpfs or binds a folder)";
+    ASSERT_TRUE(WriteWholeFile(In(mounted, {u"用户.dat"}), theirs));
+  }
 
   const bool removed = RemoveTreeOnThreads(root, c.threads);
   const std::string reason = LastFileError().Text();
@@ -110,13 +137,27 @@ TEST_P(TreeRemovalTest, RemovesAllBelowAndNothingElse) {
     pinned.Release();
     EXPECT_EQ(ReadWholeFile(deep), "png");
     EXPECT_TRUE(RemoveTreeOnThreads(root, c.threads));
+  } else if (mountedCase) {
+    EXPECT_FALSE(removed);
+    EXPECT_NE(reason.find("on another volume"), std::string::npos) << reason;
+    EXPECT_EQ(ReadWholeFile(In(mounted, {u"用户.dat"})), theirs);
+    EXPECT_EQ(FolderNames(mounted), std::vector<WString>{u"用户.dat"});
+    if (c.tree != Tree::kMountedRoot) {
+      // Only the way to the mount is left.
+      EXPECT_EQ(FolderNames(root), std::vector<WString>{u"data"});
+      EXPECT_EQ(FolderNames(In(root, {u"data"})), std::vector<WString>{u"用户"});
+    }
+    volume.Unmount();
+    bound.Release();
+    EXPECT_TRUE(RemoveTreeOnThreads(root, c.threads)) << LastFileError().Text();
   } else {
     EXPECT_TRUE(removed) << reason;
   }
   EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(root))));
-  EXPECT_EQ(FolderNames(scratch.path), c.tree == Tree::kProduct || c.tree == Tree::kPinnedFile
-                                           ? std::vector<WString>{u"outside"}
-                                           : std::vector<WString>{});
+  EXPECT_EQ(FolderNames(scratch.path),
+            c.tree == Tree::kSingleFile || c.tree == Tree::kMissing || c.tree == Tree::kMountedRoot
+                ? std::vector<WString>{}
+                : std::vector<WString>{u"outside"});
   if (linked) {
     EXPECT_EQ(ReadWholeFile(In(outside, {u"theirs", u"keep.txt"})), "theirs");
     EXPECT_EQ(ReadWholeFile(In(outside, {u"theirs.txt"})), "theirs");

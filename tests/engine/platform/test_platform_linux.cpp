@@ -110,42 +110,83 @@ std::map<long, std::string> MountPoints() {
   return points;
 }
 
+// The real path of an existing `path`; empty when it has none.
+std::string RealPath(const WString& path) {
+  char* real = realpath(Utf16ToUtf8(path).c_str(), nullptr);
+  if (!real) return std::string();
+  const std::string p = real;
+  std::free(real);
+  return p;
+}
+
+// The ID of the newest mount at `point` (listed last), or -1: known by it, a mount is found again
+// after a folder that holds it has moved.
+long NewestMountAt(const std::string& point) {
+  long newest = -1;
+  for (const auto& [id, at] : MountPoints())
+    if (at == point) newest = id;
+  return newest;
+}
+
+// Detaches the mount `id` wherever it is now, or the newest at `fallback` when it is not listed.
+void DetachMount(long id, const std::string& fallback) {
+  const std::map<long, std::string> points = MountPoints();
+  auto found = points.find(id);
+  umount2(found != points.end() ? found->second.c_str() : fallback.c_str(), MNT_DETACH);
+}
+
 }  // namespace
 
 bool PinnedFile::Hold(const WString& path) {
   Release();
-  char* real = realpath(Utf16ToUtf8(path).c_str(), nullptr);
-  if (!real) return false;
-  const std::string p = real;
-  std::free(real);
-  if (mount(p.c_str(), p.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
-  // Known by its ID: the mount moves with a folder that holds it.
-  for (const auto& [id, point] : MountPoints())
-    if (point == p) handle_ = id;  // the newest mount at that place is listed last
+  const std::string p = RealPath(path);
+  if (p.empty() || mount(p.c_str(), p.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+  handle_ = NewestMountAt(p);
   path_ = path;
   return true;
 }
 
 void PinnedFile::Release() {
   if (path_.empty()) return;
-  const std::map<long, std::string> points = MountPoints();
-  auto found = points.find(static_cast<long>(handle_));
-  umount2(found != points.end() ? found->second.c_str() : Utf16ToUtf8(path_).c_str(), MNT_DETACH);
+  DetachMount(static_cast<long>(handle_), Utf16ToUtf8(path_));
   handle_ = -1;
   path_.clear();
 }
 
+bool BoundFolder::Bind(const WString& folder) {
+  Release();
+  const std::string p = RealPath(folder);
+  if (p.empty() || mount(p.c_str(), p.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+  id_ = NewestMountAt(p);
+  folder_ = p;
+  return true;
+}
+
+void BoundFolder::Release() {
+  if (folder_.empty()) return;
+  DetachMount(id_, folder_);
+  id_ = -1;
+  folder_.clear();
+}
+
 bool SmallVolume::Mount(const WString& folder, int megabytes) {
-  const std::string f = Utf16ToUtf8(folder);
+  Unmount();
+  const std::string f = RealPath(folder);
   const std::string options = "size=" + std::to_string(megabytes) + "m";
-  if (mount("tmpfs", f.c_str(), "tmpfs", 0, options.c_str()) != 0) return false;
+  if (f.empty() || mount("tmpfs", f.c_str(), "tmpfs", 0, options.c_str()) != 0) return false;
+  id_ = NewestMountAt(f);
   folder_ = f;
   return true;
 }
 
-SmallVolume::~SmallVolume() {
-  if (!folder_.empty()) umount2(folder_.c_str(), MNT_DETACH);
+void SmallVolume::Unmount() {
+  if (folder_.empty()) return;
+  DetachMount(id_, folder_);
+  id_ = -1;
+  folder_.clear();
 }
+
+SmallVolume::~SmallVolume() { Unmount(); }
 
 WString ShortcutFile(const WString& linkPath) {
   WString path = linkPath.substr(0, linkPath.size() - 4) + u".desktop";

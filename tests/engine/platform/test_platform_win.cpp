@@ -97,7 +97,11 @@ void PinnedFile::Release() {
 }
 
 bool SmallVolume::Mount(const WString&, int) { return false; }
+void SmallVolume::Unmount() {}
 SmallVolume::~SmallVolume() = default;
+
+bool BoundFolder::Bind(const WString&) { return false; }
+void BoundFolder::Release() {}
 
 WString ShortcutFile(const WString& linkPath) { return linkPath; }
 
