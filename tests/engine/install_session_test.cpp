@@ -943,6 +943,57 @@ TEST_P(ReinstallUpgradeTest, EndsAsTheNewVersion) {
 INSTANTIATE_TEST_SUITE_P(Table, ReinstallUpgradeTest, ::testing::ValuesIn(kUpgradeCases),
                          [](const ::testing::TestParamInfo<UpgradeCase>& info) { return info.param.name; });
 
+// A file system mounted on a subfolder of a folder that B replaces whole (a tmpfs here; a bind
+// mount of someone's data alike) moves with that folder into the backup. The upgrade succeeds;
+// the clean-up leaves everything on the mount as it was, keeps the run and says why, and the next
+// start removes the run once nothing is mounted there.
+TEST_F(ReinstallTest, MountInAReplacedFolderIsKeptWithTheRun) {
+  settings.launchProduct = false;
+  std::vector<ZipItem> itemsOfA = Version('A'), itemsOfB = Version('B');
+  itemsOfA.push_back({"cache/store/index.dat", "A index"});
+  itemsOfB.push_back({"cache/store/index.dat", "B index"});
+  settings.packageUrl = Serve(itemsOfA, "A");
+  RecordingSink first("/mounted-a-" + RandomTag());
+  ASSERT_EQ(InstallSession(context, settings).Run(first), InstallResult::kSucceeded);
+  // Only names B has too: cache is covered by B's and moves whole, its mount with it.
+  const WString store = context.installDir + u"cache" + sep + u"store";
+  const std::string theirs = "someone's own index\n" + std::string(3000, 'i');
+  SmallVolume volume;
+  if (!volume.Mount(store, 1))
+    GTEST_SKIP() << "no volume can be mounted here (Linux as root mounts a tmpfs)";
+  ASSERT_TRUE(WriteWholeFile(store + sep + u"index.dat", theirs));
+
+  settings.packageUrl = Serve(itemsOfB, "B");
+  RecordingSink second("/mounted-b-" + RandomTag());
+  ASSERT_EQ(InstallSession(context, settings).Run(second), InstallResult::kSucceeded)
+      << ::testing::PrintToString(second.Notes());
+  EXPECT_EQ(ReadWholeFile(store + sep + u"index.dat"), "B index");
+
+  WString parent = context.installDir.substr(0, context.installDir.size() - 1);
+  parent = parent.substr(0, parent.find_last_of(u"\\/") + 1);
+  std::vector<WString> beside = FolderNames(parent);
+  ASSERT_EQ(beside.size(), kBesideInstallFolder.size() + 1);
+  WString run;
+  for (const WString& name : beside)
+    if (std::find(kBesideInstallFolder.begin(), kBesideInstallFolder.end(), name) == kBesideInstallFolder.end())
+      run = parent + name + sep;
+  EXPECT_EQ(ReadWholeFile(run + u"backup" + sep + u"cache" + sep + u"store" + sep + u"index.dat"), theirs);
+  const std::string kept = "clean-up: the backups in " + Utf16ToUtf8(run) +
+                           " could not be removed: on another volume";
+  bool said = false;
+  for (const std::string& line : second.Notes()) said = said || line.find(kept) != std::string::npos;
+  EXPECT_TRUE(said) << kept;
+  EXPECT_TRUE(PathExists(settings.runNoteFile));
+
+  volume.Unmount();
+  const RecoveryReport recovery = RecoverInterruptedRuns(settings.runNoteFile);
+  ASSERT_EQ(recovery.lines.size(), 1u);
+  EXPECT_NE(recovery.lines[0].find("clean-up finished"), std::string::npos) << recovery.lines[0];
+  EXPECT_EQ(FolderNames(parent), kBesideInstallFolder);
+  EXPECT_FALSE(PathExists(settings.runNoteFile));
+  ExpectEvents(second.prefix, {"succeed"});
+}
+
 // Entries unpacked while the package arrives. The server paces the package (rate=...) so that
 // its first entries are whole long before its last byte, and a big stored entry at its end keeps
 // the transfer going while they are unpacked.
