@@ -8,6 +8,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <tuple>
+#include <utility>
 
 #include "sys/environment.h"
 #include "tests/engine/test_platform.h"
@@ -135,13 +137,22 @@ void DetachMount(long id, const std::string& fallback) {
   umount2(found != points.end() ? found->second.c_str() : fallback.c_str(), MNT_DETACH);
 }
 
+// Binds a file or a folder onto itself: its real path and the new mount's ID, or an empty path
+// where it cannot be done.
+std::pair<std::string, long> BindOntoItself(const WString& path) {
+  const std::string real = RealPath(path);
+  if (real.empty() || mount(real.c_str(), real.c_str(), nullptr, MS_BIND, nullptr) != 0)
+    return {std::string(), -1L};
+  return {real, NewestMountAt(real)};
+}
+
 }  // namespace
 
 bool PinnedFile::Hold(const WString& path) {
   Release();
-  const std::string p = RealPath(path);
-  if (p.empty() || mount(p.c_str(), p.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
-  handle_ = NewestMountAt(p);
+  const auto [real, id] = BindOntoItself(path);
+  if (real.empty()) return false;
+  handle_ = id;
   path_ = path;
   return true;
 }
@@ -155,11 +166,8 @@ void PinnedFile::Release() {
 
 bool BoundFolder::Bind(const WString& folder) {
   Release();
-  const std::string p = RealPath(folder);
-  if (p.empty() || mount(p.c_str(), p.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
-  id_ = NewestMountAt(p);
-  folder_ = p;
-  return true;
+  std::tie(folder_, id_) = BindOntoItself(folder);
+  return !folder_.empty();
 }
 
 void BoundFolder::Release() {
