@@ -27,15 +27,10 @@ EntryFollower::EntryFollower(PackageArrival& arrival, const WString& archivePath
 bool EntryFollower::Start() {
   try {
     thread_ = std::thread([this] {
-      {
-        // Unpacking early pays when the network is slower than the machine. When the download
-        // itself needs the processors (a fast link, TLS), the follower only takes what is left, so
-        // that it never slows the transfer down; what it has not reached is unpacked at the end.
-        LoweredThread lowered = LoweredThread::LowerThisThread();
-        std::lock_guard<std::mutex> guard(priorityLock_);
-        if (stopping_) lowered.Restore();
-        else lowered_ = std::move(lowered);
-      }
+      // Unpacking early pays when the network is slower than the machine. When the download
+      // itself needs the processors (a fast link, TLS), the follower only takes what is left, so
+      // that it never slows the transfer down; what it has not reached is unpacked at the end.
+      priority_.LowerThisThread();
       try {
         Follow();
       } catch (...) {
@@ -56,11 +51,7 @@ bool EntryFollower::Start() {
 }
 
 void EntryFollower::Stop() {
-  {
-    std::lock_guard<std::mutex> guard(priorityLock_);
-    stopping_ = true;
-    lowered_.Restore();  // waited for from here on: it must not wait for spare time any more
-  }
+  priority_.WaitedFor();  // waited for from here on: it must not wait for spare time any more
   if (thread_.joinable()) thread_.join();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdio>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -74,9 +73,7 @@ class EntryFollower {
   const WString& final_;
   PackageStreamObserver* const observer_;
 
-  std::mutex priorityLock_;
-  bool stopping_ = false;
-  LoweredThread lowered_;  // the thread's lowered priority, given back when it is waited for
+  LoweredUntilWaitedFor priority_;
   std::thread thread_;
 
   // The thread's own, read by others only after Stop.

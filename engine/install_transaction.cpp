@@ -413,15 +413,10 @@ void InstallTransaction::StartCleanUp() {
   if (!open_ || !committed_ || backupRemoval_.joinable()) return;
   try {
     backupRemoval_ = std::thread([this] {
-      {
-        // The shortcuts, the registrations and the start of the product come first: on few
-        // processors the removal's threads (Linux lowers those it starts too) would delay the
-        // finish. Waited for, it gets its priority back.
-        LoweredThread lowered = LoweredThread::LowerThisThread();
-        std::lock_guard<std::mutex> guard(removalPriorityLock_);
-        if (removalWaitedFor_) lowered.Restore();
-        else removalPriority_ = std::move(lowered);
-      }
+      // The shortcuts, the registrations and the start of the product come first: on few
+      // processors the removal's threads (Linux lowers those it starts too) would delay the
+      // finish. Waited for, it gets its priority back.
+      removalPriority_.LowerThisThread();
       backupsGone_ = RemoveTreeOnThreads(run_ + u"backup", DiskWorkThreads());
       if (!backupsGone_) backupsError_ = LastFileError();
     });
@@ -436,11 +431,7 @@ bool InstallTransaction::BackupsRemoved(FileError& error) {
     if (!gone) error = LastFileError();
     return gone;
   }
-  {
-    std::lock_guard<std::mutex> guard(removalPriorityLock_);
-    removalWaitedFor_ = true;
-    removalPriority_.Restore();
-  }
+  removalPriority_.WaitedFor();
   backupRemoval_.join();
   error = backupsError_;
   return backupsGone_;

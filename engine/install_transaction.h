@@ -1,5 +1,4 @@
 #pragma once
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,12 +106,9 @@ class InstallTransaction {
   // Files the records wrote in the install folder (main.ini), relative to it.
   std::vector<WString> recordFiles_;
   FolderLock lock_;
-  // The backups' removal begun by StartCleanUp, and what it found. Its thread's priority is
-  // restored (under the lock) once CleanUp waits for it.
+  // The backups' removal begun by StartCleanUp, and what it found.
   std::thread backupRemoval_;
-  std::mutex removalPriorityLock_;
-  LoweredThread removalPriority_;
-  bool removalWaitedFor_ = false;
+  LoweredUntilWaitedFor removalPriority_;
   bool backupsGone_ = false;
   FileError backupsError_;
   bool open_ = false;

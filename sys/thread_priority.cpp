@@ -15,3 +15,16 @@ LoweredThread& LoweredThread::operator=(LoweredThread&& other) noexcept {
 }
 
 LoweredThread::~LoweredThread() { Release(); }
+
+void LoweredUntilWaitedFor::LowerThisThread() {
+  LoweredThread lowered = LoweredThread::LowerThisThread();
+  std::lock_guard<std::mutex> guard(lock_);
+  if (waitedFor_) lowered.Restore();
+  else lowered_ = std::move(lowered);
+}
+
+void LoweredUntilWaitedFor::WaitedFor() {
+  std::lock_guard<std::mutex> guard(lock_);
+  waitedFor_ = true;
+  lowered_.Restore();
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <mutex>
 
 // A thread whose work pays only on spare processor time (unpacking beside a download that needs
 // the processors itself) lowers itself below the rest of the program: it then runs on what the
@@ -28,4 +29,18 @@ class LoweredThread {
 
   std::intptr_t thread_ = 0;  // Windows: a handle of the thread; Linux: its thread id; 0: none
   int previous_ = 0;          // the priority it had (Windows) or its nice value (Linux)
+};
+
+// A worker thread lowered until someone waits for it: the worker calls LowerThisThread as it
+// starts, the one that waits calls WaitedFor before it joins. From then on the worker runs at
+// its former priority, whichever of the two calls came first.
+class LoweredUntilWaitedFor {
+ public:
+  void LowerThisThread();
+  void WaitedFor();
+
+ private:
+  std::mutex lock_;
+  bool waitedFor_ = false;
+  LoweredThread lowered_;
 };

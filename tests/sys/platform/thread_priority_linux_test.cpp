@@ -13,4 +13,8 @@ TEST(LoweredThread, LowersTheCallerAloneAndRestoreGivesItsNiceBack) {
   CheckLowerAndRestore(CallerNice, 19, geteuid() == 0);
 }
 
+TEST(LoweredUntilWaitedFor, EndsAtItsNiceWhicheverComesFirst) {
+  CheckLoweredUntilWaitedFor(CallerNice, 19, geteuid() == 0);
+}
+
 }  // namespace

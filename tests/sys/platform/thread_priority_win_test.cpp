@@ -10,4 +10,8 @@ TEST(LoweredThread, LowersTheCallerAloneAndRestoreGivesItsPriorityBack) {
   CheckLowerAndRestore(CallerPriority, THREAD_PRIORITY_LOWEST, true);
 }
 
+TEST(LoweredUntilWaitedFor, EndsAtItsPriorityWhicheverComesFirst) {
+  CheckLoweredUntilWaitedFor(CallerPriority, THREAD_PRIORITY_LOWEST, true);
+}
+
 }  // namespace
