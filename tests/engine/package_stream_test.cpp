@@ -13,14 +13,17 @@
 
 namespace {
 
-// Tells when the follower has done what the bytes written allow: it waits for bytes that have
-// not come, or follows no more.
+// Tells when the follower has done what `written` bytes allow: with all of them arrived it
+// waits for bytes beyond them, or it follows no more. (Its first wait, for a header before any
+// byte has come, is not that.)
 class FollowerCaughtUp : public PackageStreamObserver {
  public:
+  explicit FollowerCaughtUp(uint64_t written) : written_(written) {}
   void Changed(const ArrivalWait& wait, const ArrivalState& arrived) override {
     std::lock_guard<std::mutex> guard(lock_);
     done_ = done_ || wait.kind == ArrivalWait::Kind::kEnded ||
-            (wait.kind == ArrivalWait::Kind::kBytes && wait.target > arrived.bytes);
+            (wait.kind == ArrivalWait::Kind::kBytes && arrived.bytes >= written_ &&
+             wait.target > arrived.bytes);
     changed_.notify_all();
   }
   void EntryFollowed(const EntryExtent&) override {}
@@ -30,6 +33,7 @@ class FollowerCaughtUp : public PackageStreamObserver {
   }
 
  private:
+  const uint64_t written_;
   std::mutex lock_;
   std::condition_variable changed_;
   bool done_ = false;
@@ -46,7 +50,7 @@ TEST(PackageStreamTest, AFailureOnTheFollowersThreadDiscardsTheStream) {
   ASSERT_TRUE(WriteWholeFile(archive, bytes));
   ASSERT_TRUE(WriteWholeFile(staging + u"placeholder", ""));
   UnchangedFile throws = [](const WString&, const EntryFile&) -> bool { throw std::bad_alloc(); };
-  FollowerCaughtUp caughtUp;
+  FollowerCaughtUp caughtUp(bytes.size());
   PackageStream stream(archive, FollowTarget{staging, WString(), throws}, ArchiveDigests::kSha256,
                        &caughtUp);
   stream.Start();
