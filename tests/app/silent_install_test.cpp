@@ -105,7 +105,9 @@ class SilentInstallTest : public ::testing::TestWithParam<Case> {
     run.context.appId = "pdf";
     run.settings = InstallerSettings();
     run.settings.runNoteFile = scratch.path + u"run-note";
-    run.settings.stallSeconds = 1;
+    // Only a server that really stalls meets the bound: one kept from running for a few seconds
+    // by a loaded machine costs no attempt, and a trickle is never taken for a stall.
+    run.settings.stallSeconds = 10;
     run.sendEvent = [url = test_server::Url("/silent-" + tag)](const StatisticsEvent& event) {
       return SendStatisticsEventTo(url, event);
     };
@@ -198,7 +200,10 @@ TEST_P(SilentInstallTest, Runs) {
     case Server::kNotFound: target = "/status/404?run=" + tag; break;
     case Server::kRefused: listener = test_server::Listener::kRefused; break;
     case Server::kDropThenGood: target += "?drop=150000"; break;
-    case Server::kStall: target = "/stall?run=" + tag; break;
+    case Server::kStall:
+      target = "/stall?run=" + tag;
+      run.settings.stallSeconds = 1;  // ten attempts
+      break;
     case Server::kPinMismatch: run.settings.packageSha256 = std::string(64, '0'); break;
   }
   run.settings.packageUrl = test_server::Url(target, listener);

@@ -196,7 +196,10 @@ class InstallFixture : public ::testing::Test {
     context.appId = "pdf";
     settings = InstallerSettings();
     settings.runNoteFile = scratch.path + u"run-note";
-    settings.stallSeconds = 2;  // a transfer that hangs fails soon (ten attempts at most)
+    // A transfer that hangs fails within the test's bound (ten attempts at most), while a local
+    // server kept from running for a few seconds by a loaded machine costs no attempt: the
+    // tests count them.
+    settings.stallSeconds = 10;
     RegistryRoot(RegistryHive::kCurrentUser).DeleteTree(UninstallKey());
     // A desktop as a logged-in user has one (the isolated home starts without).
     fs::create_directories(fs::path(GetUserDesktopFolder()));
@@ -1017,6 +1020,42 @@ std::pair<int, int> StreamedCounts(const std::string& note) {
   return {unpacked, left};
 }
 
+// Holds the transfer once `at` bytes of the package have arrived, until the stream has unpacked
+// the file `name` into staging (half a minute at most). The stream runs at the lowest priority:
+// on a busy machine it may reach nothing while the rest of a paced package arrives.
+class HoldingSink : public RecordingSink {
+ public:
+  HoldingSink(std::string prefix, int64_t at, WString name)
+      : RecordingSink(std::move(prefix)), at_(at), name_(std::move(name)) {}
+
+  void DownloadProgress(int64_t total, int64_t received, double speed) override {
+    if (!held && received >= at_) {
+      held = true;
+      staged = WaitUntilStaged();
+    }
+    RecordingSink::DownloadProgress(total, received, speed);
+  }
+
+  bool held = false;    // the transfer reached `at`
+  bool staged = false;  // and `name` was unpacked meanwhile
+
+ private:
+  bool WaitUntilStaged() {
+    const std::string line = "staging folder ";
+    const std::string folder = Note(line);
+    if (folder.empty()) return false;
+    const WString path = Utf8ToUtf16(folder.substr(line.size())) + u"staging" +
+                         static_cast<char16_t>(fs::path::preferred_separator) + name_;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!PathExists(path) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return PathExists(path);
+  }
+
+  const int64_t at_;
+  const WString name_;
+};
+
 std::string ServePaced(const std::string& bytes, std::vector<WString>& served, const std::string& query) {
   const std::string name = "stream-" + RandomTag() + ".zip";
   served.push_back(test_server::PackagesFolder() + Utf8ToUtf16(name));
@@ -1243,8 +1282,12 @@ TEST_F(InstallSessionTest, DroppedTransferEndsWhole) {
       served.push_back(served.back() + u".minisig");
       ASSERT_TRUE(WriteWholeFile(served.back(), minisign_signer::Sign("a", package.bytes,
           "product:" + Utf16ToUtf8(kProductKey) + " version:" + version)));
-      RecordingSink sink("/stream-drop-" + RandomTag());
+      // A quarter of the package in, before the drop, the entries in front of the padding are
+      // unpacked: the second attempt continues them or discards them.
+      HoldingSink sink("/stream-drop-" + RandomTag(), static_cast<int64_t>(package.bytes.size() / 4),
+                       u"stored.bin");
       EXPECT_TRUE(Installed(InstallSession(context, settings).Run(sink)));
+      EXPECT_TRUE(sink.staged) << "nothing the first attempt brought was unpacked";
       EXPECT_EQ(sink.Note("signature: valid"), "signature: valid, " + Utf16ToUtf8(kProductKey) + " version " + version);
       EXPECT_EQ(sink.attempts.size(), 2u);
       EXPECT_NE(sink.Note(c.streamNote), "");
@@ -1286,31 +1329,21 @@ TEST_F(InstallSessionTest, EntriesOfAnEarlierAttemptInTheOtherFormDoNotInstall) 
   settings.packageSha256 = Sha256OfFile(framedCopy);
   // Between the attempts the server's file becomes the framed package, once the first
   // attempt's entry is in staging.
-  struct SwappingSink : RecordingSink {
-    using RecordingSink::RecordingSink;
+  struct SwappingSink : HoldingSink {
+    using HoldingSink::HoldingSink;
     void DownloadFinished(int attempt, const std::string&, const DownloadOutcome&) override {
-      if (attempt != 0) return;
-      const std::string line = "staging folder ";
-      const WString earlier = Utf8ToUtf16(Note(line).substr(line.size())) + u"staging" +
-                              separator + u"earlier.txt";
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (!PathExists(earlier) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      sawEarlier = PathExists(earlier);
-      swapped = WriteWholeFile(file, replacement);
+      if (attempt == 0) swapped = WriteWholeFile(file, replacement);
     }
     WString file;
     std::string replacement;
-    char16_t separator = 0;
-    bool sawEarlier = false;
     bool swapped = false;
   };
-  SwappingSink sink("/stream-other-form-" + RandomTag());
+  SwappingSink sink("/stream-other-form-" + RandomTag(), static_cast<int64_t>(plain.size() / 4),
+                    u"earlier.txt");
   sink.file = served.back();
   sink.replacement = framed;
-  sink.separator = sep;
   EXPECT_TRUE(Installed(InstallSession(context, settings).Run(sink)));
-  ASSERT_TRUE(sink.sawEarlier) << "the first attempt's entry never reached staging";
+  ASSERT_TRUE(sink.staged) << "the first attempt's entry never reached staging";
   ASSERT_TRUE(sink.swapped);
   EXPECT_EQ(sink.attempts.size(), 2u);
   EXPECT_NE(sink.Note("unpacking while downloading discarded"), "");
@@ -1386,7 +1419,7 @@ TEST_F(InstallSessionTest, StreamedEntriesAreNotCountedTwiceForSpace) {
   std::vector<WString> served{test_server::PackagesFolder() + Utf8ToUtf16(name)};
   ASSERT_TRUE(WriteWholeFile(served.back(), RawZip({{"big.bin", big}, {"rest.bin", rest}})));
   settings.packageUrl = test_server::Url("/package/" + name + "?rate=" + std::to_string(2 << 20));
-  RecordingSink sink("/fits-once-" + RandomTag());
+  HoldingSink sink("/fits-once-" + RandomTag(), (2 << 20) + (100 << 10), u"big.bin");
   EXPECT_EQ(InstallSession(context, settings).Run(sink), InstallResult::kSucceeded)
       << sink.Note("not enough free space");
   EXPECT_GT(StreamedCounts(sink.Note(kStreamedNote)).first, 0)
