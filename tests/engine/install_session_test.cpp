@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -1110,7 +1111,8 @@ TEST_F(InstallSessionTest, StreamingGivesTheClassicTree) {
   const std::string bytes = RawZip(items);
   std::vector<WString> served;
   settings.packageUrl = test_server::Url(ServePaced(bytes, served, ""));
-  RecordingSink sink("/stream-tree-" + RandomTag());
+  // A quarter in, the entries in front of the padding have arrived: they are unpacked first.
+  HoldingSink sink("/stream-tree-" + RandomTag(), static_cast<int64_t>(bytes.size() / 4), u"stored.bin");
   EXPECT_TRUE(Installed(InstallSession(context, settings).Run(sink)));
   EXPECT_GT(StreamedCounts(sink.Note(kStreamedNote)).first, 0)
       << "nothing was unpacked while the package arrived";
@@ -1477,10 +1479,14 @@ TEST_F(InstallSessionTest, FramedPackageGivesThePlainTree) {
   nested.push_back({"big-deflated.txt", std::string(300000, 'n')});
   nested.push_back({"padding.bin", RandomBytes(kPacedBytesPerSecond, 4), 0, false, true});
   ASSERT_TRUE(MakeZip(nestedZip, nested));
+  // Each with a file in its first block of the frame (128 KB of the ZIP; whole once three
+  // quarters of the frame are in) that the stream unpacks before the rest arrives.
   const struct {
     const char* name;
     std::string zip;
-  } inners[] = {{"forms", RawZip(forms)}, {"nested", ReadWholeFile(nestedZip)}};
+    const char16_t* early;
+  } inners[] = {{"forms", RawZip(forms), u"stored.bin"},
+                {"nested", ReadWholeFile(nestedZip), u"big-deflated.txt"}};
   std::vector<WString> served;
   int run = 0;
   for (const auto& inner : inners) {
@@ -1497,7 +1503,8 @@ TEST_F(InstallSessionTest, FramedPackageGivesThePlainTree) {
       context.installDir = scratch.path + u"run" + Utf8ToUtf16(std::to_string(run++)) + sep;
       settings.unpackWhileDownloading = streaming;
       settings.packageUrl = test_server::Url(ServePaced(frame, served, ""));
-      RecordingSink sink("/framed-tree-" + RandomTag());
+      HoldingSink sink("/framed-tree-" + RandomTag(),
+                       streaming ? static_cast<int64_t>(frame.size() * 3 / 4) : INT64_MAX, inner.early);
       EXPECT_TRUE(Installed(InstallSession(context, settings).Run(sink)));
       EXPECT_NE(sink.Note("package decoded: "), "");
       const std::string streamed = sink.Note(kStreamedNote);
