@@ -1384,8 +1384,12 @@ TEST_F(InstallSessionTest, StreamedLineCountsWhatWasUnpacked) {
     fs::create_hard_link(fs::path(context.installDir + Utf8ToUtf16(b[i].name)),
                          fs::path(links + Utf8ToUtf16(std::to_string(i))));
 
-  settings.packageUrl = test_server::Url(ServePaced(RawZip(b), served, ""));
-  RecordingSink second("/stream-count-b-" + RandomTag());
+  const std::string zipOfB = RawZip(b);
+  settings.packageUrl = test_server::Url(ServePaced(zipOfB, served, ""));
+  // A quarter in, the first three entries have arrived: the two unchanged are left in place, the
+  // changed one is unpacked into staging.
+  HoldingSink second("/stream-count-b-" + RandomTag(), static_cast<int64_t>(zipOfB.size() / 4),
+                     u"changed.txt");
   ASSERT_EQ(InstallSession(context, settings).Run(second), InstallResult::kSucceeded);
   const auto [unpacked, left] = StreamedCounts(second.Note(kStreamedNote));
   SCOPED_TRACE(second.Note(kStreamedNote));
