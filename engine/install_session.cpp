@@ -309,16 +309,17 @@ InstallOutcome InstallSession::Download(const WString& archive, PackageStream& s
   stream.Stop();
   const ArchiveDigests digests = DigestsChecked();
   std::string sha256;
-  if (digests != ArchiveDigests::kBlake2b) {
+  if (TakesSha256(digests)) {
     sha256 = stream.Digest();
     if (sha256.empty()) sha256 = Sha256OfFile(archive);
   }
   std::array<unsigned char, 64> prehash{};
-  const bool prehashed = digests != ArchiveDigests::kSha256 &&
-                         (stream.Prehash(prehash) || PrehashOfFile(archive, prehash));
+  const bool prehashed =
+      TakesBlake2b(digests) && (stream.Prehash(prehash) || PrehashOfFile(archive, prehash));
   sink->PackageReceived(GetFileSize64(archive),
-                        prehashed ? "BLAKE2b-512 " + LowerHex(prehash.data(), prehash.size())
-                                  : "SHA-256 " + sha256);
+                        prehashed        ? "BLAKE2b-512 " + LowerHex(prehash.data(), prehash.size())
+                        : !sha256.empty() ? "SHA-256 " + sha256
+                                          : std::string("no digest: the file could not be read"));
   if (!settings.packageSha256.empty() && sha256 != settings.packageSha256)
     return {InstallResult::kPackageDamaged, "the package is not the pinned one"};
   if (settings.packageKeys.empty()) return {InstallResult::kSucceeded, std::string()};

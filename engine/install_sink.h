@@ -29,7 +29,8 @@ class InstallSink {
   // as a short line ("extraction: complete", "shortcut ...: written").
   virtual void DownloadFinished(int attempt, const std::string& nameServers,
                                 const DownloadOutcome& outcome) {}
-  // `digest` names the package: "SHA-256 <hex>", or "BLAKE2b-512 <hex>" for a signed one.
+  // `digest` names the package: "SHA-256 <hex>", or "BLAKE2b-512 <hex>" for a signed one (or
+  // says that the file could not be read to take it).
   virtual void PackageReceived(uint64_t size, const std::string& digest) {}
   virtual void StepDone(const std::string& text) {}
 };

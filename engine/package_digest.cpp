@@ -19,8 +19,8 @@ PackageDigest::PackageDigest(PackageArrival& arrival, const WString& archivePath
                              ArchiveDigests digests)
     : waiter_(arrival),
       archive_(archivePath),
-      withSha256_(digests == ArchiveDigests::kSha256 || digests == ArchiveDigests::kSha256Blake2b),
-      withPrehash_(digests == ArchiveDigests::kBlake2b || digests == ArchiveDigests::kSha256Blake2b) {}
+      withSha256_(TakesSha256(digests)),
+      withPrehash_(TakesBlake2b(digests)) {}
 
 void PackageDigest::Start() {
   try {

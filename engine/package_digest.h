@@ -18,6 +18,13 @@ enum class ArchiveDigests {
   kSha256Blake2b,  // both: keys and a pin
 };
 
+inline bool TakesSha256(ArchiveDigests digests) {
+  return digests == ArchiveDigests::kSha256 || digests == ArchiveDigests::kSha256Blake2b;
+}
+inline bool TakesBlake2b(ArchiveDigests digests) {
+  return digests == ArchiveDigests::kBlake2b || digests == ArchiveDigests::kSha256Blake2b;
+}
+
 // The digest stage: a thread hashes the archive file as it arrives, a megabyte at a time, so that
 // the pin (SHA-256) and the signature (BLAKE2b-512) are checked without reading the whole package
 // again. Once the arrival stops it hashes the rest; a discarded arrival ends it, and a file it
