@@ -612,6 +612,14 @@ class ReinstallFixture : public InstallFixture {
     return test_server::Url("/package/" + name);
   }
 
+  // Installs version A with the product not started: the installation a reinstall replaces.
+  InstallResult InstallVersionA(const std::string& sinkPrefix) {
+    settings.launchProduct = false;
+    settings.packageUrl = Serve(Version('A'), "A");
+    RecordingSink sink(sinkPrefix + RandomTag());
+    return InstallSession(context, settings).Run(sink);
+  }
+
   void TearDown() override {
     for (const WString& path : served) DeleteFilePath(path);
   }
@@ -670,10 +678,7 @@ TEST_P(ReinstallTest, LeavesThePreviousVersionWhole) {
     context.installDir = mountPoint + sep + u"安装 dir" + sep;
   }
 
-  settings.launchProduct = false;
-  settings.packageUrl = Serve(Version('A'), "A");
-  RecordingSink first("/reinstall-a-" + RandomTag());
-  ASSERT_EQ(InstallSession(context, settings).Run(first), InstallResult::kSucceeded);
+  ASSERT_EQ(InstallVersionA("/reinstall-a-"), InstallResult::kSucceeded);
   // A value of A's own, so that a restored entry can be told from a rewritten one.
   ASSERT_TRUE(RegistryRoot(RegistryHive::kCurrentUser).WriteString(UninstallKey(), "DisplayVersion", "A"));
 
@@ -1131,10 +1136,7 @@ TEST_F(InstallSessionTest, StreamingGivesTheClassicTree) {
 // stream followed them as the package arrived or the package is unpacked once it is whole: the
 // verdict is the package's, not the download's. The previous version stays as it was.
 TEST_F(ReinstallTest, DisagreeingDirectoryIsRefusedWhole) {
-  settings.launchProduct = false;
-  settings.packageUrl = Serve(Version('A'), "A");
-  RecordingSink first("/disagree-a-" + RandomTag());
-  ASSERT_EQ(InstallSession(context, settings).Run(first), InstallResult::kSucceeded);
+  ASSERT_EQ(InstallVersionA("/disagree-a-"), InstallResult::kSucceeded);
   const InstalledState before = State();
 
   for (bool streamed : {true, false})
@@ -1163,10 +1165,7 @@ TEST_F(ReinstallTest, DisagreeingDirectoryIsRefusedWhole) {
 // record listing names that are not there: the package is refused whole, in either order and
 // whether it was unpacked as it arrived or afterwards. The previous version stays as it was.
 TEST_F(ReinstallTest, FileWhereAFolderGoesIsRefusedWhole) {
-  settings.launchProduct = false;
-  settings.packageUrl = Serve(Version('A'), "A");
-  RecordingSink first("/clash-a-" + RandomTag());
-  ASSERT_EQ(InstallSession(context, settings).Run(first), InstallResult::kSucceeded);
+  ASSERT_EQ(InstallVersionA("/clash-a-"), InstallResult::kSucceeded);
   const InstalledState before = State();
   const bool namesIgnoreCase = FileNameKey(u"a") == FileNameKey(u"A");
 
@@ -1206,10 +1205,7 @@ TEST_F(ReinstallTest, FileWhereAFolderGoesIsRefusedWhole) {
 // An upgrade shows the new version whole the moment its outcome is told; what it replaced and
 // the downloaded package go only after that, and nothing of them stays.
 TEST_F(ReinstallTest, UpgradeIsWholeWhenToldAndCleanAfterwards) {
-  settings.launchProduct = false;
-  settings.packageUrl = Serve(Version('A'), "A");
-  RecordingSink first("/upgrade-a-" + RandomTag());
-  ASSERT_EQ(InstallSession(context, settings).Run(first), InstallResult::kSucceeded);
+  ASSERT_EQ(InstallVersionA("/upgrade-a-"), InstallResult::kSucceeded);
   settings.packageUrl = Serve(Version('B'), "B");
   RecordingSink second("/upgrade-b-" + RandomTag());
   ASSERT_EQ(InstallSession(context, settings).Run(second), InstallResult::kSucceeded);
@@ -1512,9 +1508,10 @@ TEST_F(InstallSessionTest, FramedPackageGivesThePlainTree) {
       EXPECT_TRUE(Installed(InstallSession(context, settings).Run(sink)));
       EXPECT_NE(sink.Note("package decoded: "), "");
       const std::string streamed = sink.Note(kStreamedNote);
-      if (streaming)
+      if (streaming) {
         EXPECT_TRUE(streamed != "" && streamed != std::string(kStreamedNote) + "0 entries")
             << "nothing was unpacked while the package arrived";
+      }
       EXPECT_EQ(Tree(context.installDir), Tree(plain));
       EXPECT_TRUE(FolderNames(folders.temporary).empty());
     }
@@ -1525,10 +1522,7 @@ TEST_F(InstallSessionTest, FramedPackageGivesThePlainTree) {
 // Each damaged frame is refused whole over a good install of A: A stays byte for byte with its
 // records, and nothing of the package (download, decoded ZIP, staging) is left.
 TEST_F(ReinstallTest, DamagedFrameLeavesThePreviousVersionWhole) {
-  settings.launchProduct = false;
-  settings.packageUrl = Serve(Version('A'), "A");
-  RecordingSink first("/frame-damage-a-" + RandomTag());
-  ASSERT_EQ(InstallSession(context, settings).Run(first), InstallResult::kSucceeded);
+  ASSERT_EQ(InstallVersionA("/frame-damage-a-"), InstallResult::kSucceeded);
   const InstalledState before = State();
 
   std::vector<ZipItem> itemsOfB = Version('B');
@@ -1579,7 +1573,9 @@ TEST_F(ReinstallTest, DamagedFrameLeavesThePreviousVersionWhole) {
         test_server::Url("/package/" + name + "?rate=" + std::to_string(2 * kPacedBytesPerSecond));
     RecordingSink sink("/frame-damage-b-" + RandomTag());
     EXPECT_EQ(InstallSession(context, settings).Run(sink), InstallResult::kPackageDamaged);
-    if (c.note) EXPECT_NE(sink.Note(c.note), "");
+    if (c.note) {
+      EXPECT_NE(sink.Note(c.note), "");
+    }
     EXPECT_EQ(State(), before);
     WString parent = context.installDir.substr(0, context.installDir.size() - 1);
     parent = parent.substr(0, parent.find_last_of(u"\\/") + 1);

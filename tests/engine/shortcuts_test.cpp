@@ -139,7 +139,9 @@ TEST_F(ShortcutsTest, LogNamesWhatIsOnDisk) {
     links.insert(Utf8ToUtf16(fs::path(file).u8string()));
     // Each link shows the icon the step installed, or (Windows) its target's own.
     EXPECT_EQ(IconThemeFile(link.icon), iconFile);
-    if (!link.icon.empty()) EXPECT_EQ(link.icon, product.productKey);
+    if (!link.icon.empty()) {
+      EXPECT_EQ(link.icon, product.productKey);
+    }
   }
   std::set<WString> onDisk = FilesBelow(desktop);
   const std::set<WString> menu = FilesBelow(programs);

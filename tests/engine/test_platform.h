@@ -79,6 +79,7 @@ class BoundFolder {
   std::string folder_;
   long id_ = -1;
 };
+
 // Makes `link` a symbolic link to `target` (a folder link when `folder`); false where the system
 // makes none (Wine 8 only pretends to).
 bool MakeSymbolicLink(const WString& target, const WString& link, bool folder);
